@@ -1,0 +1,36 @@
+// The list of a container's images as the host sees them: one ImageEntry per directory
+// record, in directory order, and the base from which every entry name is made.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "container/entry_name.h"
+#include "container/image_entry.h"
+#include "platform/file.h"
+
+namespace zeb {
+
+template <class CharT>
+struct Catalog {
+  std::basic_string<CharT> NameBase;
+  std::vector<ImageEntry> Entries;
+
+  // The entry's name as listed, in a buffer of the host's size.
+  size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
+    return ComposeEntryName<CharT>(NameBase, FormatEntrySuffix(entry), out, capacity);
+  }
+  void Release() {
+    std::vector<ImageEntry>().swap(Entries);
+    std::basic_string<CharT>().swap(NameBase);
+  }
+};
+
+// Reads the directory of a container whose first 22 bytes passed IsIconContainerHeader,
+// and the first 44 bytes of every image. On success `out` holds one entry per image; on
+// failure it is left as it was. Exhausted memory reaches the caller as std::bad_alloc.
+template <class CharT>
+bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
+                  ContainerType type, Catalog<CharT>& out);
+
+}  // namespace zeb

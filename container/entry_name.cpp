@@ -1,0 +1,97 @@
+#include "container/entry_name.h"
+
+#include <cstdio>
+
+#include "platform/file.h"
+
+namespace zeb {
+namespace {
+
+template <class CharT>
+constexpr CharT kSeparator = static_cast<CharT>(platform::kSeparator);
+
+constexpr size_t kLongestNamedPath = 2048;
+
+// Cuts never split a UTF-8 sequence (narrow text off Windows) or a surrogate pair.
+size_t CharacterBoundary(TextView<char> text, size_t cut) {
+#ifndef _WIN32
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+#else
+  (void)text;
+#endif
+  return cut;
+}
+
+size_t CharacterBoundary(TextView<platform::WideChar> text, size_t cut) {
+  if (cut > 0 && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+  return cut;
+}
+
+}  // namespace
+
+template <class CharT>
+std::optional<TextView<CharT>> FileNamePart(const CharT* path) {
+  if (path == nullptr) return std::nullopt;
+  TextView<CharT> text(path);
+  if (text.size() > kLongestNamedPath) return std::nullopt;
+  for (size_t i = text.size(); i-- > 1;) {
+    if (text[i] == kSeparator<CharT>) return text.substr(i + 1);
+  }
+  return std::nullopt;
+}
+
+template <class CharT>
+TextView<CharT> StripExtension(TextView<CharT> name) {
+  for (size_t i = name.size(); i-- > 0;) {
+    if (name[i] == kSeparator<CharT>) break;
+    if (name[i] == CharT('.')) return name.substr(0, i);
+  }
+  return name;
+}
+
+template <class CharT>
+TextView<CharT> EntryNameBase(const CharT* containerPath) {
+  if (containerPath == nullptr) return {};
+  return StripExtension(FileNamePart(containerPath).value_or(TextView<CharT>(containerPath)));
+}
+
+std::string FormatEntrySuffix(const ImageEntry& e) {
+  char text[64];
+  switch (e.Kind) {
+    case EntryKind::IconDib:
+      std::snprintf(text, sizeof text, "_%ux%u_%ubit.ico", e.Width, e.Height, e.Depth);
+      break;
+    case EntryKind::CursorDib:
+      std::snprintf(text, sizeof text, "_%ux%u_%ubit.cur", e.Width, e.Height, e.Depth);
+      break;
+    default:
+      std::snprintf(text, sizeof text, "_%ux%u_%ubit_%u.png", e.Width, e.Height, e.Depth, e.PngOrdinal);
+      break;
+  }
+  return text;
+}
+
+template <class CharT>
+size_t ComposeEntryName(TextView<CharT> base, const std::string& suffix, CharT* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  size_t room = capacity - 1;
+  size_t suffixLength = suffix.size() < room ? suffix.size() : room;
+  size_t baseLength = base.size();
+  if (baseLength + suffixLength > room) baseLength = CharacterBoundary(base, room - suffixLength);
+  size_t n = 0;
+  for (size_t i = 0; i < baseLength; ++i) out[n++] = base[i];
+  for (size_t i = 0; i < suffixLength; ++i) out[n++] = static_cast<CharT>(static_cast<unsigned char>(suffix[i]));
+  out[n] = 0;
+  return n;
+}
+
+template std::optional<TextView<char>> FileNamePart(const char*);
+template TextView<char> StripExtension(TextView<char>);
+template TextView<char> EntryNameBase(const char*);
+template size_t ComposeEntryName(TextView<char>, const std::string&, char*, size_t);
+template std::optional<TextView<platform::WideChar>> FileNamePart(const platform::WideChar*);
+template TextView<platform::WideChar> StripExtension(TextView<platform::WideChar>);
+template TextView<platform::WideChar> EntryNameBase(const platform::WideChar*);
+template size_t ComposeEntryName(TextView<platform::WideChar>, const std::string&, platform::WideChar*, size_t);
+
+}  // namespace zeb

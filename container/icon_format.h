@@ -1,0 +1,91 @@
+// The on-disk records of icon (.ico) and cursor (.cur) containers. All values are
+// little-endian; the records are parsed from and written to bytes, never overlaid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zeb {
+
+inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadLe32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint32_t LoadBe32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+inline void StoreLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void StoreLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2 };
+
+// 6 bytes at offset 0.
+struct IconDirHeader {
+  static constexpr size_t kBytes = 6;
+  uint16_t Reserved = 0;
+  uint16_t Type = 0;
+  uint16_t Count = 0;
+
+  static IconDirHeader Load(const uint8_t* p) { return {LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4)}; }
+  void Store(uint8_t* p) const {
+    StoreLe16(p, Reserved);
+    StoreLe16(p + 2, Type);
+    StoreLe16(p + 4, Count);
+  }
+};
+
+// 16 bytes per image. Bytes 0-7 (sizes, colours, planes and bit count, or a cursor's
+// hotspot) are carried as two opaque words: what is shown comes from the image itself.
+struct IconDirEntry {
+  static constexpr size_t kBytes = 16;
+  uint32_t Opaque0 = 0;
+  uint32_t Opaque1 = 0;
+  uint32_t BytesInRes = 0;
+  uint32_t ImageOffset = 0;
+
+  static IconDirEntry Load(const uint8_t* p) {
+    return {LoadLe32(p), LoadLe32(p + 4), LoadLe32(p + 8), LoadLe32(p + 12)};
+  }
+  void Store(uint8_t* p) const {
+    StoreLe32(p, Opaque0);
+    StoreLe32(p + 4, Opaque1);
+    StoreLe32(p + 8, BytesInRes);
+    StoreLe32(p + 12, ImageOffset);
+  }
+};
+
+// The header of a container holding one image whose data follows it directly.
+struct OneImageHeader {
+  static constexpr size_t kBytes = IconDirHeader::kBytes + IconDirEntry::kBytes;
+  IconDirHeader Header;
+  IconDirEntry Dir;
+
+  static OneImageHeader For(ContainerType type, const IconDirEntry& image) {
+    OneImageHeader h;
+    h.Header.Type = static_cast<uint16_t>(type);
+    h.Header.Count = 1;
+    h.Dir = image;
+    h.Dir.ImageOffset = kBytes;
+    return h;
+  }
+  void Store(uint8_t* p) const {
+    Header.Store(p);
+    Dir.Store(p + IconDirHeader::kBytes);
+  }
+};
+
+// Every container check reads this many bytes: the header and the first entry.
+constexpr size_t kContainerHeadBytes = OneImageHeader::kBytes;
+// The bytes of each image read to tell PNG from DIB and to find its size and depth.
+constexpr size_t kImageHeadBytes = 44;
+
+// Icon or cursor when the first image's data starts right after the directory and the
+// type word is 1 or 2 with a zero reserved word; None otherwise.
+ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes]);
+
+}  // namespace zeb

@@ -1,0 +1,52 @@
+#include "container/image_entry.h"
+
+namespace zeb {
+
+constexpr uint32_t kSideMask = (1u << 28) - 1;
+
+ImageKey MakeImageKey(uint8_t depthByte, uint32_t width, uint32_t height) {
+  return (ImageKey(depthByte) << 56) | (ImageKey(width & kSideMask) << 28) | ImageKey(height & kSideMask);
+}
+
+uint8_t DibDepthByte(uint32_t bitCount) { return static_cast<uint8_t>(0xE0 + ((32u - bitCount) % 32u)); }
+
+uint8_t PngDepthByte(uint32_t ordinal, uint32_t depth) { return static_cast<uint8_t>(ordinal * 32u + (32u - depth)); }
+
+uint32_t PngDepth(uint8_t colorType) {
+  switch (colorType) {
+    case 2:
+      return 24;
+    case 3:
+      return 8;
+    default:
+      return 32;
+  }
+}
+
+ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHeadBytes], ContainerType type,
+                         uint32_t& pngOrdinal) {
+  bool cursor = type == ContainerType::Cursor;
+  ImageEntry e;
+  e.Dir = dir;
+  if (LoadLe32(head) == kPngSignature) {
+    e.Kind = cursor ? EntryKind::CursorPng : EntryKind::IconPng;
+    e.UnpackedSize = dir.BytesInRes;
+    e.Width = LoadBe32(head + 16);
+    e.Height = LoadBe32(head + 20);
+    e.Depth = PngDepth(head[25]);
+    e.PngOrdinal = pngOrdinal++;
+    e.Key = MakeImageKey(PngDepthByte(e.PngOrdinal, e.Depth), e.Width, e.Height);
+  } else {
+    e.Kind = cursor ? EntryKind::CursorDib : EntryKind::IconDib;
+    e.UnpackedSize = dir.BytesInRes + uint32_t(OneImageHeader::kBytes);
+    e.Width = LoadLe32(head + 4);
+    // The DIB height counts the colour bitmap and the mask stacked; a top-down (negative)
+    // height is shifted as the unsigned value it is stored as.
+    e.Height = LoadLe32(head + 8) >> 1;
+    e.Depth = LoadLe16(head + 14);
+    e.Key = MakeImageKey(DibDepthByte(e.Depth), e.Width, e.Height);
+  }
+  return e;
+}
+
+}  // namespace zeb

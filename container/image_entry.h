@@ -1,0 +1,45 @@
+// One catalogue record per image, and the 64-bit key that matches and orders images.
+#pragma once
+
+#include <cstdint>
+
+#include "container/icon_format.h"
+
+namespace zeb {
+
+// Container type (0 icon, 1 cursor) plus 2 for PNG-compressed data.
+enum class EntryKind : uint32_t { IconDib = 0, CursorDib = 1, IconPng = 2, CursorPng = 3 };
+
+inline bool IsPng(EntryKind kind) { return kind == EntryKind::IconPng || kind == EntryKind::CursorPng; }
+
+// Depth byte in bits 56-63, width in bits 28-55, height in bits 0-27.
+using ImageKey = uint64_t;
+
+ImageKey MakeImageKey(uint8_t depthByte, uint32_t width, uint32_t height);
+// 1 bit gives 0xFF ... 32 bits 0xE0: the fewer colours, the higher the key.
+uint8_t DibDepthByte(uint32_t bitCount);
+// Each PNG image of a container shifts by 32, so that the ninth wraps onto the first.
+uint8_t PngDepthByte(uint32_t ordinal, uint32_t depth);
+// 24 for truecolour, 8 for indexed colour, 32 for everything else.
+uint32_t PngDepth(uint8_t colorType);
+
+constexpr uint32_t kPngSignature = 0x474E5089;  // "\x89PNG" read little-endian
+
+struct ImageEntry {
+  IconDirEntry Dir;
+  uint32_t UnpackedSize = 0;  // the size of the file that extraction writes
+  EntryKind Kind = EntryKind::IconDib;
+  ImageKey Key = 0;
+  // What the entry's name shows: width and height, and the DIB bit count or PNG depth.
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint32_t Depth = 0;
+  uint32_t PngOrdinal = 0;  // place among the container's PNG images
+};
+
+// Fills an entry from its directory record and the first 44 bytes of its data. A PNG
+// image takes the next ordinal, which is then advanced.
+ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHeadBytes], ContainerType type,
+                         uint32_t& pngOrdinal);
+
+}  // namespace zeb

@@ -1,0 +1,17 @@
+// Reads and writes of exactly N bytes at an absolute position. Positions are those of
+// the format's 32-bit offsets, but only those below 2^31 can be reached.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file.h"
+
+namespace zeb {
+
+bool ReadAt(platform::FileHandle file, void* buffer, uint32_t position, uint32_t count);
+bool WriteAt(platform::FileHandle file, const void* buffer, uint32_t position, uint32_t count);
+
+// Positions the file exactly; false when it lands elsewhere or is beyond reach.
+bool SeekExactly(platform::FileHandle file, uint32_t position);
+
+}  // namespace zeb

@@ -1,0 +1,77 @@
+// The thin layer over the operating system. Each function does one system call's worth
+// of work and reports what happened; the rules about what a failure means live above.
+// No system header is included here: a file is an opaque handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zeb::platform {
+
+// The host's wide text is UTF-16 on every target.
+#ifdef _WIN32
+using WideChar = wchar_t;
+using NativeChar = wchar_t;
+inline constexpr char kSeparator = '\\';
+#else
+using WideChar = char16_t;
+using NativeChar = char;
+inline constexpr char kSeparator = '/';
+#endif
+static_assert(sizeof(WideChar) == 2);
+
+// The form the operating system takes paths in: UTF-16 on Windows, UTF-8 elsewhere.
+using NativePath = std::basic_string<NativeChar>;
+
+// The host's narrow text (ANSI code page on Windows, UTF-8 elsewhere) and its wide text,
+// as a native path; none when the text does not convert.
+std::optional<NativePath> ToNativePath(const char* text);
+std::optional<NativePath> ToNativePath(const WideChar* text);
+
+// A HANDLE on Windows, a descriptor plus one elsewhere; nullptr is no file.
+using FileHandle = void*;
+
+// An existing file (not a folder), for reading while others may read it too.
+FileHandle OpenForReading(const NativePath& path);
+// Creates the file or cuts it to length 0, for reading and writing; others may share it.
+FileHandle CreateForWriting(const NativePath& path);
+void Close(FileHandle file);
+
+// Size in bytes, or none.
+std::optional<uint64_t> SizeOf(FileHandle file);
+// Moves the file position; returns the position reached, or -1.
+int64_t Seek(FileHandle file, int64_t position);
+// Bytes actually transferred at the file position (fewer at the end of the file or on an error).
+size_t Read(FileHandle file, void* buffer, size_t count);
+size_t Write(FileHandle file, const void* buffer, size_t count);
+// Forces written data to the disk.
+bool Flush(FileHandle file);
+
+// The three times of a file in the platform's own unit (FILETIME ticks on Windows,
+// nanoseconds since 1970 elsewhere, where there is no creation time).
+struct FileTimes {
+  uint64_t Creation = 0;
+  uint64_t LastAccess = 0;
+  uint64_t LastWrite = 0;
+};
+bool ReadTimes(FileHandle file, FileTimes& times);
+bool WriteTimes(FileHandle file, const FileTimes& times);
+// A last-write time as the host's FileTime: a local DOS date and time on Windows, Unix
+// seconds elsewhere; 0 when it has no such form.
+uint32_t HostFileTime(uint64_t lastWrite);
+
+// The attribute set as one value that can be written back later. Where files have
+// permission bits instead, 0 stands for an ordinary file writable by its owner.
+std::optional<uint32_t> ReadAttributes(const NativePath& path);
+bool WriteAttributes(const NativePath& path, uint32_t attributes);
+
+// Makes a new, empty file with a name unique in the folder (empty: the current folder),
+// built from the prefix; returns its path.
+std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix);
+// Gives the file the target's name in one step, replacing the target.
+bool MoveReplacing(const NativePath& from, const NativePath& to);
+bool RemoveFile(const NativePath& path);
+
+}  // namespace zeb::platform

@@ -1,0 +1,209 @@
+// POSIX stand-ins for the Win32 file calls, behaving as those do where the code above
+// relies on it (a folder never opens as a file; a move replaces in one step).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/fault_switch.h"
+#include "platform/file.h"
+
+namespace zeb::platform {
+namespace {
+
+using faults::Call;
+using faults::ShouldFail;
+
+int Descriptor(FileHandle file) { return static_cast<int>(reinterpret_cast<intptr_t>(file)) - 1; }
+
+FileHandle FromDescriptor(int fd) {
+  faults::NoteOpened();
+  return reinterpret_cast<FileHandle>(static_cast<intptr_t>(fd) + 1);
+}
+
+// The attribute value is the permission bits relative to an ordinary file, so that 0
+// means "writable by its owner" as it means "no attributes" on Windows.
+constexpr mode_t kOrdinaryMode = 0644;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::optional<NativePath> ToNativePath(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  return NativePath(text);
+}
+
+std::optional<NativePath> ToNativePath(const WideChar* text) {
+  if (text == nullptr) return std::nullopt;
+  NativePath out;
+  for (const WideChar* p = text; *p != 0; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      char32_t low = p[1];
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++p;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+FileHandle OpenForReading(const NativePath& path) {
+  if (ShouldFail(Call::OpenForReading)) return nullptr;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return FromDescriptor(fd);
+}
+
+FileHandle CreateForWriting(const NativePath& path) {
+  if (ShouldFail(Call::CreateForWriting)) return nullptr;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return FromDescriptor(fd);
+}
+
+void Close(FileHandle file) {
+  if (file == nullptr) return;
+  close(Descriptor(file));
+  faults::NoteClosed();
+}
+
+std::optional<uint64_t> SizeOf(FileHandle file) {
+  if (ShouldFail(Call::SizeOf)) return std::nullopt;
+  struct stat st;
+  if (fstat(Descriptor(file), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+int64_t Seek(FileHandle file, int64_t position) {
+  if (ShouldFail(Call::Seek)) return -1;
+  return lseek(Descriptor(file), position, SEEK_SET);
+}
+
+size_t Read(FileHandle file, void* buffer, size_t count) {
+  if (ShouldFail(Call::Read)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(Descriptor(file), static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t Write(FileHandle file, const void* buffer, size_t count) {
+  if (ShouldFail(Call::Write)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(Descriptor(file), static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool Flush(FileHandle file) {
+  if (ShouldFail(Call::Flush)) return false;
+  return fsync(Descriptor(file)) == 0;
+}
+
+bool ReadTimes(FileHandle file, FileTimes& times) {
+  if (ShouldFail(Call::ReadTimes)) return false;
+  struct stat st;
+  if (fstat(Descriptor(file), &st) != 0) return false;
+  auto ns = [](const timespec& t) {
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+  };
+  times.Creation = 0;
+  times.LastAccess = ns(st.st_atim);
+  times.LastWrite = ns(st.st_mtim);
+  return true;
+}
+
+bool WriteTimes(FileHandle file, const FileTimes& times) {
+  if (ShouldFail(Call::WriteTimes)) return false;
+  auto spec = [](uint64_t ns) {
+    timespec t;
+    t.tv_sec = static_cast<time_t>(static_cast<int64_t>(ns) / 1000000000);
+    t.tv_nsec = static_cast<long>(static_cast<int64_t>(ns) % 1000000000);
+    if (t.tv_nsec < 0) {
+      t.tv_nsec += 1000000000;
+      --t.tv_sec;
+    }
+    return t;
+  };
+  timespec both[2] = {spec(times.LastAccess), spec(times.LastWrite)};
+  return futimens(Descriptor(file), both) == 0;
+}
+
+uint32_t HostFileTime(uint64_t lastWrite) {
+  int64_t seconds = static_cast<int64_t>(lastWrite) / 1000000000;
+  if (seconds < 0 || seconds > UINT32_MAX) return 0;
+  return static_cast<uint32_t>(seconds);
+}
+
+std::optional<uint32_t> ReadAttributes(const NativePath& path) {
+  if (ShouldFail(Call::ReadAttributes)) return std::nullopt;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint32_t>((st.st_mode & 07777) ^ kOrdinaryMode);
+}
+
+bool WriteAttributes(const NativePath& path, uint32_t attributes) {
+  if (ShouldFail(Call::WriteAttributes)) return false;
+  return chmod(path.c_str(), static_cast<mode_t>((attributes ^ kOrdinaryMode) & 07777)) == 0;
+}
+
+std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix) {
+  if (ShouldFail(Call::CreateTempFile)) return std::nullopt;
+  NativePath name = folder + prefix + "XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return std::nullopt;
+  close(fd);
+  return name;
+}
+
+bool MoveReplacing(const NativePath& from, const NativePath& to) {
+  if (ShouldFail(Call::MoveReplacing)) return false;
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const NativePath& path) {
+  if (ShouldFail(Call::RemoveFile)) return false;
+  // Windows refuses to delete a read-only file; so do we, whoever we run as.
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) return false;
+  return unlink(path.c_str()) == 0;
+}
+
+}  // namespace zeb::platform

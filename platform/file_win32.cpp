@@ -1,0 +1,193 @@
+// The Win32 side of the layer. Paths are UTF-16 here; the host's narrow text is converted
+// through the ANSI code page, exactly as the system's own A functions would.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/fault_switch.h"
+#include "platform/file.h"
+
+namespace zeb::platform {
+namespace {
+
+using faults::Call;
+using faults::ShouldFail;
+
+HANDLE Native(FileHandle file) { return static_cast<HANDLE>(file); }
+
+FileHandle FromNative(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  faults::NoteOpened();
+  return handle;
+}
+
+// Paths of MAX_PATH or more reach the file system only in the \\?\ form.
+NativePath LongForm(const NativePath& path) {
+  if (path.size() < MAX_PATH - 12) return path;
+  if (path.size() > 2 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+  if (path.compare(0, 2, L"\\\\") == 0 && path.compare(0, 4, L"\\\\?\\") != 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  return path;
+}
+
+}  // namespace
+
+std::optional<NativePath> ToNativePath(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  if (*text == 0) return NativePath();
+  int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (units <= 0) return std::nullopt;
+  NativePath out(static_cast<size_t>(units), L'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), units) != units) return std::nullopt;
+  out.resize(static_cast<size_t>(units - 1));
+  return out;
+}
+
+std::optional<NativePath> ToNativePath(const WideChar* text) {
+  if (text == nullptr) return std::nullopt;
+  return NativePath(text);
+}
+
+FileHandle OpenForReading(const NativePath& path) {
+  if (ShouldFail(Call::OpenForReading)) return nullptr;
+  return FromNative(CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+FileHandle CreateForWriting(const NativePath& path) {
+  if (ShouldFail(Call::CreateForWriting)) return nullptr;
+  return FromNative(CreateFileW(LongForm(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, FILE_FLAG_RANDOM_ACCESS,
+                                nullptr));
+}
+
+void Close(FileHandle file) {
+  if (file == nullptr) return;
+  CloseHandle(Native(file));
+  faults::NoteClosed();
+}
+
+std::optional<uint64_t> SizeOf(FileHandle file) {
+  if (ShouldFail(Call::SizeOf)) return std::nullopt;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Native(file), &size)) return std::nullopt;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+int64_t Seek(FileHandle file, int64_t position) {
+  if (ShouldFail(Call::Seek)) return -1;
+  LARGE_INTEGER to, reached;
+  to.QuadPart = position;
+  if (!SetFilePointerEx(Native(file), to, &reached, FILE_BEGIN)) return -1;
+  return reached.QuadPart;
+}
+
+size_t Read(FileHandle file, void* buffer, size_t count) {
+  if (ShouldFail(Call::Read)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    DWORD step = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+    DWORD got = 0;
+    if (!ReadFile(Native(file), static_cast<char*>(buffer) + done, step, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+size_t Write(FileHandle file, const void* buffer, size_t count) {
+  if (ShouldFail(Call::Write)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    DWORD step = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+    DWORD put = 0;
+    if (!WriteFile(Native(file), static_cast<const char*>(buffer) + done, step, &put, nullptr) || put == 0) break;
+    done += put;
+  }
+  return done;
+}
+
+bool Flush(FileHandle file) {
+  if (ShouldFail(Call::Flush)) return false;
+  return FlushFileBuffers(Native(file)) != 0;
+}
+
+namespace {
+FILETIME ToFiletime(uint64_t ticks) {
+  FILETIME t;
+  t.dwLowDateTime = static_cast<DWORD>(ticks);
+  t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return t;
+}
+uint64_t FromFiletime(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+}  // namespace
+
+bool ReadTimes(FileHandle file, FileTimes& times) {
+  if (ShouldFail(Call::ReadTimes)) return false;
+  FILETIME creation, access, write;
+  if (!GetFileTime(Native(file), &creation, &access, &write)) return false;
+  times.Creation = FromFiletime(creation);
+  times.LastAccess = FromFiletime(access);
+  times.LastWrite = FromFiletime(write);
+  return true;
+}
+
+bool WriteTimes(FileHandle file, const FileTimes& times) {
+  if (ShouldFail(Call::WriteTimes)) return false;
+  FILETIME creation = ToFiletime(times.Creation), access = ToFiletime(times.LastAccess),
+           write = ToFiletime(times.LastWrite);
+  return SetFileTime(Native(file), &creation, &access, &write) != 0;
+}
+
+uint32_t HostFileTime(uint64_t lastWrite) {
+  FILETIME utc = ToFiletime(lastWrite), local;
+  WORD date = 0, time = 0;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  return (uint32_t(date) << 16) | time;
+}
+
+std::optional<uint32_t> ReadAttributes(const NativePath& path) {
+  if (ShouldFail(Call::ReadAttributes)) return std::nullopt;
+  DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return attributes;
+}
+
+bool WriteAttributes(const NativePath& path, uint32_t attributes) {
+  if (ShouldFail(Call::WriteAttributes)) return false;
+  return SetFileAttributesW(LongForm(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes) != 0;
+}
+
+// GetTempFileName keeps three characters of the prefix and refuses long folders; this
+// keeps the whole prefix and takes any folder, creating the name exclusively as it does.
+std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix) {
+  if (ShouldFail(Call::CreateTempFile)) return std::nullopt;
+  NativePath base = folder;
+  for (const char* p = prefix; *p != 0; ++p) base += static_cast<wchar_t>(*p);
+  DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  for (DWORD attempt = 0; attempt < 0x10000; ++attempt) {
+    wchar_t unique[16];
+    swprintf(unique, 16, L"%04x.tmp", static_cast<unsigned>((seed + attempt) & 0xFFFF));
+    NativePath name = base + unique;
+    HANDLE h =
+        CreateFileW(LongForm(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return name;
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool MoveReplacing(const NativePath& from, const NativePath& to) {
+  if (ShouldFail(Call::MoveReplacing)) return false;
+  return MoveFileExW(LongForm(from).c_str(), LongForm(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RemoveFile(const NativePath& path) {
+  if (ShouldFail(Call::RemoveFile)) return false;
+  return DeleteFileW(LongForm(path).c_str()) != 0;
+}
+
+}  // namespace zeb::platform

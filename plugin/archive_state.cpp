@@ -1,0 +1,7 @@
+#include "plugin/archive_state.h"
+
+namespace zeb {
+
+ArchiveState TheArchive;
+
+}  // namespace zeb

@@ -1,0 +1,73 @@
+// The host's entry points: thin wrappers that turn the host's records into calls of one
+// body each. No exception may reach the host.
+#include "plugin/listing.h"
+#include "plugin/wcx_interface.h"
+
+using namespace zeb;
+using namespace zeb::wcx;
+
+namespace {
+constexpr int kPackerCaps = PK_CAPS_NEW | PK_CAPS_MODIFY | PK_CAPS_MULTIPLE | PK_CAPS_DELETE | PK_CAPS_OPTIONS |
+                            PK_CAPS_BY_CONTENT | PK_CAPS_SEARCHTEXT;
+static_assert(kPackerCaps == 223);
+
+template <class Result, class Body>
+Result Guarded(Result onFailure, Body body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return onFailure;
+  }
+}
+
+template <class CharT>
+Handle Open(tOpenArchiveDataOf<CharT>* data) noexcept {
+  if (data == nullptr) return nullptr;
+  return Guarded<Handle>(nullptr, [&] {
+    data->OpenResult = E_SUCCESS;
+    return OpenContainer(data->ArcName, data->OpenResult);
+  });
+}
+
+template <class CharT, class Record>
+int ReadHeaderInto(Record* record) noexcept {
+  if (record == nullptr) return E_END_ARCHIVE;
+  return Guarded(E_END_ARCHIVE, [&] { return ReadNextHeader<CharT>(*record); });
+}
+}  // namespace
+
+WCX_EXPORT Handle WCX_API OpenArchive(tOpenArchiveData* data) { return Open(data); }
+WCX_EXPORT Handle WCX_API OpenArchiveW(tOpenArchiveDataW* data) { return Open(data); }
+
+WCX_EXPORT int WCX_API ReadHeader(Handle, tHeaderData* record) { return ReadHeaderInto<char>(record); }
+WCX_EXPORT int WCX_API ReadHeaderEx(Handle, tHeaderDataEx* record) { return ReadHeaderInto<char>(record); }
+WCX_EXPORT int WCX_API ReadHeaderExW(Handle, tHeaderDataExW* record) {
+  return ReadHeaderInto<platform::WideChar>(record);
+}
+
+WCX_EXPORT int WCX_API CloseArchive(Handle handle) { return CloseContainer(handle); }
+
+WCX_EXPORT int WCX_API GetPackerCaps() { return kPackerCaps; }
+
+WCX_EXPORT int WCX_API CanYouHandleThisFile(char* fileName) {
+  return Guarded(0, [&] { return CanHandleFile(fileName) ? 1 : 0; });
+}
+WCX_EXPORT int WCX_API CanYouHandleThisFileW(platform::WideChar* fileName) {
+  return Guarded(0, [&] { return CanHandleFile(fileName) ? 1 : 0; });
+}
+
+// The plug-in has one volume only, so volume changes are never asked for.
+WCX_EXPORT void WCX_API SetChangeVolProc(Handle, tChangeVolProc) {}
+#ifndef _WIN32
+// On Windows the export list makes this name an alias.
+WCX_EXPORT void SetChangeVolProcW(Handle, tChangeVolProcW) __attribute__((alias("SetChangeVolProc")));
+#endif
+
+// The handle is ignored: the host also sets callbacks before editing calls, with -1.
+WCX_EXPORT void WCX_API SetProcessDataProc(Handle, tProcessDataProc proc) { TheArchive.ProgressProc = proc; }
+WCX_EXPORT void WCX_API SetProcessDataProcW(Handle, tProcessDataProcW proc) { TheArchive.ProgressProcW = proc; }
+
+#ifdef _WIN32
+// The load and unload notification: nothing to set up or tear down.
+extern "C" int WCX_API DllMain(void*, unsigned long, void*) { return 1; }
+#endif

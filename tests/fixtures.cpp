@@ -1,0 +1,114 @@
+#include "tests/fixtures.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace zeb::test {
+
+namespace {
+void PutLe32(Bytes& b, size_t at, uint32_t v) { StoreLe32(b.data() + at, v); }
+void PutBe32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+}  // namespace
+
+Bytes MakeDib(uint32_t width, uint32_t height, uint16_t bitCount) {
+  size_t palette = bitCount <= 8 ? (size_t(4) << bitCount) : 0;
+  size_t colourRow = ((size_t(width) * bitCount + 31) / 32) * 4;
+  size_t maskRow = ((size_t(width) + 31) / 32) * 4;
+  Bytes b(40 + palette + (colourRow + maskRow) * height, 0);
+  PutLe32(b, 0, 40);
+  PutLe32(b, 4, width);
+  PutLe32(b, 8, height * 2);
+  StoreLe16(b.data() + 12, 1);
+  StoreLe16(b.data() + 14, bitCount);
+  PutLe32(b, 20, static_cast<uint32_t>(b.size() - 40 - palette));
+  return b;
+}
+
+Bytes MakePng(uint32_t width, uint32_t height, uint8_t colorType, size_t extra) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  b.resize(33 + extra, 0);
+  PutBe32(b, 16, width);
+  PutBe32(b, 20, height);
+  b[24] = 8;
+  b[25] = colorType;
+  return b;
+}
+
+std::array<uint8_t, 8> IconDirBytes(uint32_t width, uint32_t height, uint16_t bitCount) {
+  return {static_cast<uint8_t>(width),
+          static_cast<uint8_t>(height),
+          static_cast<uint8_t>(bitCount < 8 ? 1u << bitCount : 0),
+          0,
+          1,
+          0,
+          static_cast<uint8_t>(bitCount),
+          static_cast<uint8_t>(bitCount >> 8)};
+}
+
+std::array<uint8_t, 8> CursorDirBytes(uint32_t width, uint32_t height, uint16_t hotX, uint16_t hotY) {
+  return {static_cast<uint8_t>(width),
+          static_cast<uint8_t>(height),
+          0,
+          0,
+          static_cast<uint8_t>(hotX),
+          static_cast<uint8_t>(hotX >> 8),
+          static_cast<uint8_t>(hotY),
+          static_cast<uint8_t>(hotY >> 8)};
+}
+
+Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images, ContainerLayout layout) {
+  size_t count = images.size();
+  size_t dirEnd = IconDirHeader::kBytes + IconDirEntry::kBytes * count;
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = layout.ReverseData ? count - 1 - i : i;
+  std::vector<uint32_t> offsets(count);
+  size_t at = dirEnd;
+  for (size_t n = 0; n < count; ++n) {
+    if (n > 0) at += layout.GapBefore;
+    offsets[order[n]] = static_cast<uint32_t>(at);
+    at += images[order[n]].Data.size();
+  }
+  Bytes b(at + layout.TrailingBytes, 0xEE);
+  IconDirHeader{0, static_cast<uint16_t>(type), static_cast<uint16_t>(count)}.Store(b.data());
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* entry = b.data() + IconDirHeader::kBytes + IconDirEntry::kBytes * i;
+    std::copy(images[i].DirBytes.begin(), images[i].DirBytes.end(), entry);
+    StoreLe32(entry + 8, static_cast<uint32_t>(images[i].Data.size()));
+    StoreLe32(entry + 12, offsets[i]);
+    std::copy(images[i].Data.begin(), images[i].Data.end(), b.begin() + offsets[i]);
+  }
+  return b;
+}
+
+Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image) { return MakeContainer(type, {image}); }
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+Bytes ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string NarrowPath(const std::filesystem::path& path) { return path.string(); }
+
+WideString WidePath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.wstring();
+#else
+  return path.u16string();
+#endif
+}
+
+std::string ToUtf8(const WideString& text) {
+  std::u16string units(text.begin(), text.end());
+  return std::filesystem::path(units).u8string();
+}
+
+}  // namespace zeb::test

@@ -1,0 +1,56 @@
+// Small builders for the bytes of images and containers, and file helpers for tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "container/icon_format.h"
+#include "platform/file.h"
+
+namespace zeb::test {
+
+using Bytes = std::vector<uint8_t>;
+using WideString = std::basic_string<platform::WideChar>;
+
+// A DIB image as icons store it: BITMAPINFOHEADER with the doubled height, palette,
+// colour rows and mask rows, all zero.
+Bytes MakeDib(uint32_t width, uint32_t height, uint16_t bitCount);
+// The start of a PNG stream with the given IHDR, padded with `extra` bytes.
+Bytes MakePng(uint32_t width, uint32_t height, uint8_t colorType, size_t extra = 32);
+
+struct FixtureImage {
+  Bytes Data;
+  // Bytes 0-7 of the directory entry (width, height, colours, reserved, planes, bit
+  // count or hotspot), stored as given.
+  std::array<uint8_t, 8> DirBytes{};
+};
+
+// Directory bytes 0-7 for an icon image: width, height, colour count, planes 1, bit count.
+std::array<uint8_t, 8> IconDirBytes(uint32_t width, uint32_t height, uint16_t bitCount);
+// Directory bytes 0-7 for a cursor image: width, height and the hotspot.
+std::array<uint8_t, 8> CursorDirBytes(uint32_t width, uint32_t height, uint16_t hotX, uint16_t hotY);
+
+struct ContainerLayout {
+  uint32_t GapBefore = 0;      // bytes between consecutive images (and after the directory)
+  bool ReverseData = false;    // store the images' data in reverse directory order
+  uint32_t TrailingBytes = 0;  // bytes after the last image
+};
+
+// A complete container; with a gap its first offset no longer passes the header test,
+// so the gap is put between images only.
+Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images, ContainerLayout layout = {});
+// A one-image file such as extraction writes.
+Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image);
+
+void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadBytes(const std::filesystem::path& path);
+
+// The host's narrow and wide forms of a path.
+std::string NarrowPath(const std::filesystem::path& path);
+WideString WidePath(const std::filesystem::path& path);
+std::string ToUtf8(const WideString& text);
+
+}  // namespace zeb::test

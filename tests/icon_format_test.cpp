@@ -1,0 +1,49 @@
+#include "container/icon_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace zeb {
+namespace {
+
+struct HeaderCase {
+  const char* Name;
+  uint16_t Reserved, Type, Count;
+  uint32_t FirstOffset;
+  ContainerType Expected;
+};
+
+class IsIconContainerHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(IsIconContainerHeaderTest, Classifies) {
+  const HeaderCase& c = GetParam();
+  uint8_t head[kContainerHeadBytes] = {};
+  IconDirHeader{c.Reserved, c.Type, c.Count}.Store(head);
+  StoreLe32(head + 18, c.FirstOffset);
+  EXPECT_EQ(IsIconContainerHeader(head), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, IsIconContainerHeaderTest,
+                         ::testing::Values(HeaderCase{"EmptyIcon", 0, 1, 0, 6, ContainerType::Icon},
+                                           HeaderCase{"EmptyIconBadOffset", 0, 1, 0, 7, ContainerType::None},
+                                           HeaderCase{"Cursor", 0, 2, 3, 54, ContainerType::Cursor},
+                                           HeaderCase{"GapAfterDirectory", 0, 1, 1, 23, ContainerType::None},
+                                           HeaderCase{"TypeZero", 0, 0, 1, 22, ContainerType::None},
+                                           HeaderCase{"TypeThree", 0, 3, 1, 22, ContainerType::None},
+                                           HeaderCase{"ReservedSet", 1, 1, 1, 22, ContainerType::None},
+                                           HeaderCase{"MaximumCount", 0, 1, 65535, 6 + 16 * 65535u,
+                                                      ContainerType::Icon}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(OneImageHeaderTest, KeepsOpaqueBytesAndPointsBehindItself) {
+  IconDirEntry dir{0x04030201, 0x08070605, 1234, 999};
+  uint8_t bytes[OneImageHeader::kBytes];
+  OneImageHeader::For(ContainerType::Cursor, dir).Store(bytes);
+  const uint8_t expected[] = {0, 0, 2, 0, 1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0xD2, 4, 0, 0, 22, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
+  EXPECT_EQ(IsIconContainerHeader(bytes), ContainerType::Cursor);
+}
+
+}  // namespace
+}  // namespace zeb
