@@ -1,5 +1,8 @@
 // The host's entry points: thin wrappers that turn the host's records into calls of one
 // body each. No exception may reach the host.
+#include "plugin/exports.h"
+
+#include "plugin/extraction.h"
 #include "plugin/listing.h"
 #include "plugin/wcx_interface.h"
 
@@ -43,6 +46,14 @@ WCX_EXPORT int WCX_API ReadHeader(Handle, tHeaderData* record) { return ReadHead
 WCX_EXPORT int WCX_API ReadHeaderEx(Handle, tHeaderDataEx* record) { return ReadHeaderInto<char>(record); }
 WCX_EXPORT int WCX_API ReadHeaderExW(Handle, tHeaderDataExW* record) {
   return ReadHeaderInto<platform::WideChar>(record);
+}
+
+WCX_EXPORT int WCX_API ProcessFile(Handle container, int operation, char* destPath, char* destName) {
+  return Guarded(E_BAD_DATA, [&] { return ExtractEntry(container, operation, destPath, destName); });
+}
+WCX_EXPORT int WCX_API ProcessFileW(Handle container, int operation, platform::WideChar* destPath,
+                                    platform::WideChar* destName) {
+  return Guarded(E_BAD_DATA, [&] { return ExtractEntry(container, operation, destPath, destName); });
 }
 
 WCX_EXPORT int WCX_API CloseArchive(Handle handle) { return CloseContainer(handle); }

@@ -1,0 +1,23 @@
+// The one way image data moves between files: in chunks of at most 64 KiB, with a
+// progress report after each chunk through which the host can cancel.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/archive_state.h"
+
+namespace zeb {
+
+constexpr uint32_t kCopyChunkBytes = 65536;
+constexpr int64_t kCopyCancelled = -1;
+
+// Copies `count` bytes from one position to another. Returns the bytes copied (fewer
+// after a short read or write, 0 when a position cannot be reached) or kCopyCancelled
+// once the callback returns 0. The callback gets `name` and the chunk's size, or 0
+// when `reportSizes` is false; without a callback the copy runs unreported.
+template <class CharT>
+int64_t CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
+                  uint32_t destinationPosition, uint32_t count, typename HostText<CharT>::ProgressProc progress,
+                  const CharT* name, bool reportSizes);
+
+}  // namespace zeb
