@@ -12,6 +12,7 @@ struct Switch {
   unsigned FailAt = 0;  // 0: no countdown
   std::optional<Call> FailKind;
   unsigned Injected = 0;
+  std::optional<Call> LastInjected;
   int Open = 0;
 };
 
@@ -26,7 +27,10 @@ bool ShouldFail(Call call) {
   Switch& s = State();
   ++s.Calls;
   bool fail = (s.FailAt != 0 && s.Calls == s.FailAt) || (s.FailKind && *s.FailKind == call);
-  if (fail) ++s.Injected;
+  if (fail) {
+    ++s.Injected;
+    s.LastInjected = call;
+  }
   return fail;
 }
 
@@ -55,6 +59,7 @@ void Reset() {
 
 unsigned CallsMade() { return State().Calls; }
 unsigned FaultsInjected() { return State().Injected; }
+std::optional<Call> LastInjected() { return State().LastInjected; }
 int OpenFiles() { return State().Open; }
 
 }  // namespace zeb::platform::faults

@@ -2,6 +2,8 @@
 // only (ZEB_FAULT_INJECTION); in the plug-in every check is a constant false.
 #pragma once
 
+#include <optional>
+
 namespace zeb::platform::faults {
 
 enum class Call {
@@ -33,6 +35,8 @@ void FailEveryCall(Call call);
 void Reset();
 unsigned CallsMade();
 unsigned FaultsInjected();
+// The kind of the call that failed last.
+std::optional<Call> LastInjected();
 int OpenFiles();
 #else
 inline bool ShouldFail(Call) { return false; }

@@ -24,6 +24,41 @@ FileHandle FromDescriptor(int fd) {
   return reinterpret_cast<FileHandle>(static_cast<intptr_t>(fd) + 1);
 }
 
+// Windows refuses to open for writing a file that one of our handles reads without
+// sharing writes. Without the same refusal here, extracting onto the container being
+// read would cut it to nothing. Only this process's readers are known, which is the case
+// that matters.
+struct Reader {
+  int Fd = -1;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+Reader readers[16];
+
+void NoteReader(int fd, const struct stat& st) {
+  for (Reader& r : readers) {
+    if (r.Fd < 0) {
+      r = {fd, st.st_dev, st.st_ino};
+      return;
+    }
+  }
+}
+
+void ForgetReader(int fd) {
+  for (Reader& r : readers) {
+    if (r.Fd == fd) r = Reader{};
+  }
+}
+
+bool IsBeingRead(const NativePath& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  for (const Reader& r : readers) {
+    if (r.Fd >= 0 && r.Device == st.st_dev && r.Inode == st.st_ino) return true;
+  }
+  return false;
+}
+
 // The attribute value is the permission bits relative to an ordinary file, so that 0
 // means "writable by its owner" as it means "no attributes" on Windows.
 constexpr mode_t kOrdinaryMode = 0644;
@@ -80,11 +115,13 @@ FileHandle OpenForReading(const NativePath& path) {
     close(fd);
     return nullptr;
   }
+  NoteReader(fd, st);
   return FromDescriptor(fd);
 }
 
 FileHandle CreateForWriting(const NativePath& path) {
   if (ShouldFail(Call::CreateForWriting)) return nullptr;
+  if (IsBeingRead(path)) return nullptr;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return FromDescriptor(fd);
@@ -92,6 +129,7 @@ FileHandle CreateForWriting(const NativePath& path) {
 
 void Close(FileHandle file) {
   if (file == nullptr) return;
+  ForgetReader(Descriptor(file));
   close(Descriptor(file));
   faults::NoteClosed();
 }

@@ -79,6 +79,7 @@ Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images,
     StoreLe32(entry + 12, offsets[i]);
     std::copy(images[i].Data.begin(), images[i].Data.end(), b.begin() + offsets[i]);
   }
+  b.resize(b.size() - std::min<size_t>(b.size(), layout.CutLastBytes));
   return b;
 }
 

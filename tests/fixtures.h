@@ -37,6 +37,7 @@ struct ContainerLayout {
   uint32_t GapBefore = 0;      // bytes between consecutive images (and after the directory)
   bool ReverseData = false;    // store the images' data in reverse directory order
   uint32_t TrailingBytes = 0;  // bytes after the last image
+  uint32_t CutLastBytes = 0;   // cut the file short, as a damaged copy would be
 };
 
 // A complete container; with a gap its first offset no longer passes the header test,

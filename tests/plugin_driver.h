@@ -1,0 +1,63 @@
+// Drives the exported entry points as a host does, in narrow or wide text, and records
+// the progress callbacks.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/exports.h"
+#include "tests/fixtures.h"
+
+namespace zeb::test {
+
+enum class TextKind { Narrow, Wide };
+inline const char* KindName(TextKind kind) { return kind == TextKind::Narrow ? "Narrow" : "Wide"; }
+
+// Both progress callbacks record (name as UTF-8, or "-" for none; size) and return 0 on
+// the call numbered `cancelAt` (1-based; 0: never).
+struct ProgressLog {
+  std::vector<std::pair<std::string, int>> Calls;
+  int CancelAt = 0;
+};
+ProgressLog& Progress();
+// Installs the recording callbacks with a fresh log; `none` removes the callbacks instead.
+void InstallProgress(int cancelAt = 0, bool none = false);
+
+struct Header {
+  std::string Name;  // UTF-8
+  uint32_t PackSize = 0;
+  uint32_t UnpSize = 0;
+  int32_t FileTime = 0;
+};
+
+// An open container; closed when it goes.
+class OpenedArchive {
+ public:
+  OpenedArchive(const std::filesystem::path& path, TextKind kind);
+  ~OpenedArchive();
+  OpenedArchive(const OpenedArchive&) = delete;
+  OpenedArchive& operator=(const OpenedArchive&) = delete;
+
+  int OpenResult() const { return openResult_; }
+  bool IsOpen() const { return handle_ != nullptr; }
+  // ReadHeader (narrow: ReadHeaderEx) / ReadHeaderExW; none at the end.
+  std::optional<Header> Next();
+  int Process(int operation, const std::filesystem::path& destination);
+  // The host's other form: a folder in DestPath and a file name in DestName.
+  int Process(int operation, const std::filesystem::path& folder, const std::string& name);
+  std::vector<Header> ListAll();
+  void Close();
+
+ private:
+  TextKind kind_;
+  int openResult_ = 0;
+  wcx::Handle handle_ = nullptr;
+};
+
+// All entries' headers of a container, or none when it does not open.
+std::optional<std::vector<Header>> ListEntries(const std::filesystem::path& path, TextKind kind = TextKind::Wide);
+
+}  // namespace zeb::test
