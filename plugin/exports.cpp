@@ -2,6 +2,7 @@
 // body each. No exception may reach the host.
 #include "plugin/exports.h"
 
+#include "editing/deletion.h"
 #include "plugin/extraction.h"
 #include "plugin/listing.h"
 #include "plugin/wcx_interface.h"
@@ -54,6 +55,13 @@ WCX_EXPORT int WCX_API ProcessFile(Handle container, int operation, char* destPa
 WCX_EXPORT int WCX_API ProcessFileW(Handle container, int operation, platform::WideChar* destPath,
                                     platform::WideChar* destName) {
   return Guarded(E_BAD_DATA, [&] { return ExtractEntry(container, operation, destPath, destName); });
+}
+
+WCX_EXPORT int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
+  return Guarded(E_EWRITE, [&] { return DeleteEntries(packedFile, deleteList); });
+}
+WCX_EXPORT int WCX_API DeleteFilesW(platform::WideChar* packedFile, platform::WideChar* deleteList) {
+  return Guarded(E_EWRITE, [&] { return DeleteEntries(packedFile, deleteList); });
 }
 
 WCX_EXPORT int WCX_API CloseArchive(Handle handle) { return CloseContainer(handle); }

@@ -11,6 +11,8 @@ WCX_EXPORT int WCX_API ReadHeaderExW(zeb::wcx::Handle container, zeb::wcx::tHead
 WCX_EXPORT int WCX_API ProcessFile(zeb::wcx::Handle container, int operation, char* destPath, char* destName);
 WCX_EXPORT int WCX_API ProcessFileW(zeb::wcx::Handle container, int operation, zeb::wcx::WideChar* destPath,
                                     zeb::wcx::WideChar* destName);
+WCX_EXPORT int WCX_API DeleteFiles(char* packedFile, char* deleteList);
+WCX_EXPORT int WCX_API DeleteFilesW(zeb::wcx::WideChar* packedFile, zeb::wcx::WideChar* deleteList);
 WCX_EXPORT int WCX_API CloseArchive(zeb::wcx::Handle container);
 WCX_EXPORT int WCX_API GetPackerCaps();
 WCX_EXPORT int WCX_API CanYouHandleThisFile(char* fileName);

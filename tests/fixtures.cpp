@@ -62,7 +62,8 @@ Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images,
   size_t count = images.size();
   size_t dirEnd = IconDirHeader::kBytes + IconDirEntry::kBytes * count;
   std::vector<size_t> order(count);
-  for (size_t i = 0; i < count; ++i) order[i] = layout.ReverseData ? count - 1 - i : i;
+  // The first image stays first: the header test wants its data right after the directory.
+  for (size_t i = 0; i < count; ++i) order[i] = layout.ReverseData && i > 0 ? count - i : i;
   std::vector<uint32_t> offsets(count);
   size_t at = dirEnd;
   for (size_t n = 0; n < count; ++n) {
@@ -80,6 +81,13 @@ Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images,
     std::copy(images[i].Data.begin(), images[i].Data.end(), b.begin() + offsets[i]);
   }
   b.resize(b.size() - std::min<size_t>(b.size(), layout.CutLastBytes));
+  return b;
+}
+
+Bytes MakeEmptyContainer(ContainerType type) {
+  Bytes b(kContainerHeadBytes, 0);
+  IconDirHeader{0, static_cast<uint16_t>(type), 0}.Store(b.data());
+  PutLe32(b, 18, IconDirHeader::kBytes);
   return b;
 }
 

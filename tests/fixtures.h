@@ -35,7 +35,7 @@ std::array<uint8_t, 8> CursorDirBytes(uint32_t width, uint32_t height, uint16_t 
 
 struct ContainerLayout {
   uint32_t GapBefore = 0;      // bytes between consecutive images (and after the directory)
-  bool ReverseData = false;    // store the images' data in reverse directory order
+  bool ReverseData = false;    // store the data of the images after the first in reverse order
   uint32_t TrailingBytes = 0;  // bytes after the last image
   uint32_t CutLastBytes = 0;   // cut the file short, as a damaged copy would be
 };
@@ -43,6 +43,9 @@ struct ContainerLayout {
 // A complete container; with a gap its first offset no longer passes the header test,
 // so the gap is put between images only.
 Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images, ContainerLayout layout = {});
+// A container of no images, as long as every container check reads, with the offset
+// the header test wants where a first image's would be.
+Bytes MakeEmptyContainer(ContainerType type);
 // A one-image file such as extraction writes.
 Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image);
 

@@ -1,0 +1,51 @@
+#include "editing/replace.h"
+
+namespace zeb {
+
+template <class CharT>
+std::basic_string_view<CharT> FolderPart(std::basic_string_view<CharT> path) {
+  for (size_t i = path.size(); i-- > 1;) {
+    if (path[i] == CharT(platform::kSeparator)) return path.substr(0, i + 1);
+  }
+  return {};
+}
+
+template std::basic_string_view<char> FolderPart(std::basic_string_view<char>);
+template std::basic_string_view<platform::WideChar> FolderPart(std::basic_string_view<platform::WideChar>);
+
+TempFile::~TempFile() { Discard(); }
+
+void TempFile::Discard() {
+  file_.Reset();
+  if (!path_.empty()) platform::RemoveFile(path_);
+  path_.clear();
+}
+
+bool TempFile::ReplaceContainer(const platform::NativePath& container, uint32_t savedAttributes) {
+  // On disk before it takes the name: a crash after the move must not leave a container
+  // whose data never arrived.
+  bool flushed = platform::Flush(file_.Get());
+  file_.Reset();
+  if (!flushed) {
+    Discard();
+    return false;
+  }
+  platform::WriteAttributes(container, 0);
+  bool moved = platform::MoveReplacing(path_, container);
+  platform::WriteAttributes(container, savedAttributes);
+  if (moved) path_.clear();
+  Discard();
+  return moved;
+}
+
+std::optional<TempFile> CreateTempBeside(const platform::NativePath& container, const char* prefix) {
+  platform::NativePath folder(FolderPart<platform::NativeChar>(container));
+  std::optional<platform::NativePath> name = platform::CreateTempFile(folder, prefix);
+  if (!name) return std::nullopt;
+  platform::UniqueFile file(platform::CreateForWriting(*name));
+  TempFile temp(std::move(*name), std::move(file));
+  if (!temp.Get()) return std::nullopt;  // the name goes with `temp`
+  return temp;
+}
+
+}  // namespace zeb

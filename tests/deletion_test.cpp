@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "editing/name_match.h"
+#include "platform/fault_switch.h"
+#include "tests/plugin_driver.h"
+#include "tests/temp_folder.h"
+
+namespace zeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+using wcx::E_EABORTED;
+using wcx::E_EOPEN;
+using wcx::E_EREAD;
+using wcx::E_EWRITE;
+using wcx::E_UNKNOWN_FORMAT;
+
+// A host list from names: each ended by NUL, the whole by an empty name.
+std::string List(std::initializer_list<const char*> names) {
+  std::string list;
+  for (const char* n : names) list.append(n).push_back('\0');
+  list.push_back('\0');
+  return list;
+}
+
+struct MatchCase {
+  const char* Name;
+  const char* Entry;
+  std::string List;
+  bool Matches;
+};
+
+class MatchesDeleteListTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchesDeleteListTest, Matches) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(MatchesDeleteList<char>(c.Entry, c.List.c_str()).has_value(), c.Matches);
+  WideString entry = WidePath(c.Entry), list;
+  for (char ch : c.List) list.push_back(static_cast<platform::WideChar>(ch));
+  EXPECT_EQ(MatchesDeleteList<platform::WideChar>(entry, list.c_str()).has_value(), c.Matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MatchesDeleteListTest,
+    ::testing::Values(MatchCase{"Exact", "app_16x16_4bit.ico", List({"app_16x16_4bit.ico"}), true},
+                      MatchCase{"AsciiCase", "app_16x16_4bit.ico", List({"APP_16X16_4BIT.ICO"}), true},
+                      MatchCase{"Longer", "app_16x16_4bit.ico", List({"app_16x16_4bit.ico2"}), false},
+                      MatchCase{"Shorter", "app_16x16_4bit.ico", List({"app_16x16_4bit.ic"}), false},
+                      MatchCase{"Everything", "app_16x16_4bit.ico", List({"*.*"}), true},
+                      MatchCase{"PrefixWildcard", "app_16x16_4bit.ico", List({"APP_16*.*"}), true},
+                      MatchCase{"OtherPrefix", "app_16x16_4bit.ico", List({"app_32*.*"}), false},
+                      MatchCase{"PrefixLongerThanName", "app", List({"app_16x16*.*"}), false},
+                      MatchCase{"FolderWildcard", "app_16x16_4bit.ico", List({"sub/*.*"}), false},
+                      MatchCase{"SecondOfList", "b.ico", List({"a.ico", "b.ico"}), true},
+                      MatchCase{"EmptyList", "b.ico", List({}), false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+FixtureImage Dib(uint32_t side, uint16_t bits) { return {MakeDib(side, side, bits), IconDirBytes(side, side, bits)}; }
+
+class DeletionTest : public ::testing::TestWithParam<TextKind> {
+ protected:
+  void SetUp() override { InstallProgress(); }
+
+  int Delete(const fs::path& container, const std::string& list) {
+    if (GetParam() == TextKind::Narrow) {
+      std::string path = NarrowPath(container), names = list;
+      return DeleteFiles(path.data(), names.data());
+    }
+    WideString path = WidePath(container), names;
+    for (char ch : list) names.push_back(static_cast<platform::WideChar>(ch));
+    return DeleteFilesW(path.data(), names.data());
+  }
+
+  fs::path Write(const Bytes& bytes) {
+    fs::path path = folder_ / "art.ico";
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_P(DeletionTest, RewritesTheKeptImagesBackToBackInDirectoryOrder) {
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8), c = Dib(48, 32);
+  ContainerLayout messy;
+  messy.GapBefore = 7;
+  messy.ReverseData = true;
+  messy.TrailingBytes = 5;
+  fs::path path = Write(MakeContainer(ContainerType::Cursor, {a, b, c}, messy));
+  ASSERT_EQ(Delete(path, List({"art_32x32_8bit.cur"})), 0);
+  EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Cursor, {a, c}));
+  EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
+}
+
+TEST_P(DeletionTest, DeletesEveryEntryOfOneName) {
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8);
+  fs::path path = Write(MakeContainer(ContainerType::Icon, {a, b, a}));
+  ASSERT_EQ(Delete(path, List({"ART_16x16_4BIT.ICO"})), 0);
+  EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
+}
+
+TEST_P(DeletionTest, EverythingLeavesAnEmptyDirectoryThatNoLongerOpens) {
+  fs::path path = Write(MakeContainer(ContainerType::Cursor, {Dib(16, 4), Dib(32, 8)}));
+  ASSERT_EQ(Delete(path, List({"*.*"})), 0);
+  EXPECT_EQ(ReadBytes(path), (Bytes{0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(Delete(path, List({"*.*"})), E_EREAD);
+}
+
+TEST_P(DeletionTest, LeavesSmallContainersAndUnmatchedListsAlone) {
+  for (size_t images : {0u, 1u, 2u}) {
+    std::vector<FixtureImage> all(images, Dib(16, 4));
+    fs::path path =
+        Write(images == 0 ? MakeEmptyContainer(ContainerType::Icon) : MakeContainer(ContainerType::Icon, all));
+    Bytes before = ReadBytes(path);
+    const char* list = images < 2 ? "*.*" : "nothing.ico";
+    EXPECT_EQ(Delete(path, List({list})), 0) << images;
+    EXPECT_EQ(ReadBytes(path), before) << images;
+    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << images;
+    EXPECT_TRUE(Progress().Calls.empty()) << images;
+  }
+}
+
+TEST_P(DeletionTest, ReportsDeletedEntriesOnceAndKeptOnesPerChunk) {
+  FixtureImage big = Dib(64, 32);
+  big.Data.resize(65537, 9);
+  FixtureImage small = Dib(16, 4);
+  fs::path path = Write(MakeContainer(ContainerType::Icon, {small, big, small}));
+  // Both 16x16 entries share one name: both go, each reported with its size.
+  ASSERT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), 0);
+  int smallSize = int(small.Data.size());
+  std::vector<std::pair<std::string, int>> expected = {{"art_16x16_4bit.ico", smallSize},
+                                                       {"art_64x64_32bit.ico", 0},
+                                                       {"art_64x64_32bit.ico", 0},
+                                                       {"art_16x16_4bit.ico", smallSize}};
+  EXPECT_EQ(Progress().Calls, expected);
+}
+
+TEST_P(DeletionTest, CancellingAtAnyReportChangesNothing) {
+  FixtureImage big = Dib(64, 32);
+  big.Data.resize(65537, 9);
+  Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 4), big, Dib(32, 8)});
+  for (int cancelAt = 1; cancelAt <= 3; ++cancelAt) {
+    fs::path path = Write(original);
+    InstallProgress(cancelAt);
+    EXPECT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), E_EABORTED) << cancelAt;
+    EXPECT_EQ(ReadBytes(path), original) << cancelAt;
+    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << cancelAt;
+  }
+}
+
+TEST_P(DeletionTest, RunsToTheEndWithoutACallback) {
+  InstallProgress(0, true);
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8);
+  fs::path path = Write(MakeContainer(ContainerType::Icon, {a, b}));
+  ASSERT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), 0);
+  EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
+}
+
+TEST_P(DeletionTest, AKeptImageRunningPastTheEndChangesNothing) {
+  ContainerLayout cut;
+  cut.CutLastBytes = 3;
+  Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)}, cut);
+  fs::path path = Write(original);
+  EXPECT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), E_EWRITE);
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
+}
+
+TEST_P(DeletionTest, AReadOnlyContainerIsReadOnlyAgain) {
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8);
+  fs::path path = Write(MakeContainer(ContainerType::Icon, {a, b}));
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  fs::perms before = fs::status(path).permissions();
+  ASSERT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), 0);
+  EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
+  EXPECT_EQ(fs::status(path).permissions(), before);
+}
+
+#ifdef _WIN32
+// Windows refuses to replace a file that another handle holds open without sharing.
+TEST_P(DeletionTest, AFailedReplaceKeepsTheOldContainerAndItsAttributes) {
+  Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)});
+  fs::path path = Write(original);
+  fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+  fs::perms before = fs::status(path).permissions();
+  platform::FileHandle holder = platform::OpenForReading(WidePath(path));
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), E_EWRITE);
+  platform::Close(holder);
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(fs::status(path).permissions(), before);
+  EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
+}
+#endif
+
+TEST_P(DeletionTest, RefusesWhatIsNotAContainer) {
+  EXPECT_EQ(Delete(folder_ / "missing.ico", List({"*.*"})), E_EOPEN);
+  Bytes shortFile(21, 0);
+  fs::path path = Write(shortFile);
+  EXPECT_EQ(Delete(path, List({"*.*"})), E_EREAD);
+  Bytes wrongType = MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)});
+  wrongType[2] = 3;
+  path = Write(wrongType);
+  EXPECT_EQ(Delete(path, List({"*.*"})), E_UNKNOWN_FORMAT);
+  EXPECT_EQ(ReadBytes(path), wrongType);
+}
+
+TEST_P(DeletionTest, LeavesAnOpenListingUndisturbed) {
+  fs::path listed = folder_ / "listed.ico";
+  WriteBytes(listed, MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8), Dib(48, 8)}));
+  OpenedArchive archive(listed, GetParam());
+  ASSERT_TRUE(archive.Next());
+  fs::path other = Write(MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)}));
+  ASSERT_EQ(Delete(other, List({"*.*"})), 0);
+  std::optional<Header> next = archive.Next();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Name, "listed_32x32_8bit.ico");
+}
+
+// Whatever platform call fails, the container is its old self or its complete new self
+// with its attributes, no temporary file is left and no handle stays open.
+TEST_P(DeletionTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8), big = Dib(64, 32);
+  big.Data.resize(70000, 1);
+  Bytes original = MakeContainer(ContainerType::Icon, {a, big, b});
+  Bytes rewritten = MakeContainer(ContainerType::Icon, {big, b});
+  int openBefore = platform::faults::OpenFiles();
+  for (unsigned k = 1;; ++k) {
+    fs::path path = Write(original);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
+    fs::perms before = fs::status(path).permissions();
+    platform::faults::FailNthCall(k);
+    int result = Delete(path, List({"art_16x16_4bit.ico"}));
+    bool injected = platform::faults::FaultsInjected() > 0;
+    auto injectedKind = platform::faults::LastInjected();
+    platform::faults::Reset();
+    Bytes now = ReadBytes(path);
+    EXPECT_TRUE(now == original || now == rewritten) << k;
+    EXPECT_EQ(result == 0, now == rewritten) << k << ": " << result;
+    // Only a refusal to put the attributes back can lose them.
+    if (injectedKind != platform::faults::Call::WriteAttributes) {
+      EXPECT_EQ(fs::status(path).permissions(), before) << k;
+    }
+    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << k;
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    if (!injected) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeletionTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
+}  // namespace
+}  // namespace zeb::test
