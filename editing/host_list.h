@@ -23,4 +23,15 @@ bool NamesFolder(std::basic_string_view<CharT> name, char separator) {
   return !name.empty() && name.back() == CharT(separator);
 }
 
+// How many of the list's names name files rather than folders.
+template <class CharT>
+uint32_t CountFileNames(const CharT* list, char separator) {
+  uint32_t count = 0;
+  ForEachListedName(list, [&](std::basic_string_view<CharT> name) {
+    count += !NamesFolder(name, separator);
+    return true;
+  });
+  return count;
+}
+
 }  // namespace zeb

@@ -32,6 +32,16 @@ int CompareNoCase(const CharT* a, const CharT* b) {
 }
 
 template <class CharT>
+std::optional<size_t> ExtensionPart(std::basic_string_view<CharT> path) {
+  constexpr size_t kLastSearchable = 2048;
+  if (path.empty() || path.size() - 1 > kLastSearchable) return std::nullopt;
+  for (size_t i = path.size() - 1; i >= 1; --i) {
+    if (path[i] == CharT('.')) return i;
+  }
+  return std::nullopt;
+}
+
+template <class CharT>
 void NormalizeSlashes(std::basic_string<CharT>& text) {
   for (CharT& c : text) {
     if (c == CharT('/')) c = CharT(platform::kSeparator);
@@ -63,6 +73,8 @@ template bool EqualNoCase(std::basic_string_view<char>, std::basic_string_view<c
 template bool EqualNoCase(std::basic_string_view<platform::WideChar>, std::basic_string_view<platform::WideChar>);
 template int CompareNoCase(const char*, const char*);
 template int CompareNoCase(const platform::WideChar*, const platform::WideChar*);
+template std::optional<size_t> ExtensionPart(std::basic_string_view<char>);
+template std::optional<size_t> ExtensionPart(std::basic_string_view<platform::WideChar>);
 template void NormalizeSlashes(std::basic_string<char>&);
 template void NormalizeSlashes(std::basic_string<platform::WideChar>&);
 template std::optional<std::basic_string_view<char>> MatchesDeleteList(std::basic_string_view<char>, const char*);

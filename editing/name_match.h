@@ -16,6 +16,11 @@ bool EqualNoCase(std::basic_string_view<CharT> a, std::basic_string_view<CharT> 
 template <class CharT>
 int CompareNoCase(const CharT* a, const CharT* b);
 
+// Where the path's last '.' stands (searched down to the second character, across folder
+// separators too), or none; none as well for an empty path or one over 2049 characters.
+template <class CharT>
+std::optional<size_t> ExtensionPart(std::basic_string_view<CharT> path);
+
 // Turns forward slashes into the folder separator.
 template <class CharT>
 void NormalizeSlashes(std::basic_string<CharT>& text);

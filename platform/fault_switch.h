@@ -9,6 +9,7 @@ namespace zeb::platform::faults {
 enum class Call {
   OpenForReading,
   CreateForWriting,
+  SameFile,
   SizeOf,
   Seek,
   Read,

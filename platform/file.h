@@ -39,6 +39,9 @@ FileHandle OpenForReading(const NativePath& path);
 FileHandle CreateForWriting(const NativePath& path);
 void Close(FileHandle file);
 
+// Whether two open handles are on one and the same file; none when that can't be told.
+std::optional<bool> SameFile(FileHandle a, FileHandle b);
+
 // Size in bytes, or none.
 std::optional<uint64_t> SizeOf(FileHandle file);
 // Moves the file position; returns the position reached, or -1.

@@ -134,6 +134,13 @@ void Close(FileHandle file) {
   faults::NoteClosed();
 }
 
+std::optional<bool> SameFile(FileHandle a, FileHandle b) {
+  if (ShouldFail(Call::SameFile)) return std::nullopt;
+  struct stat sa, sb;
+  if (fstat(Descriptor(a), &sa) != 0 || fstat(Descriptor(b), &sb) != 0) return std::nullopt;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::optional<uint64_t> SizeOf(FileHandle file) {
   if (ShouldFail(Call::SizeOf)) return std::nullopt;
   struct stat st;

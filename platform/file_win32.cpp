@@ -66,6 +66,14 @@ void Close(FileHandle file) {
   faults::NoteClosed();
 }
 
+std::optional<bool> SameFile(FileHandle a, FileHandle b) {
+  if (ShouldFail(Call::SameFile)) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!GetFileInformationByHandle(Native(a), &ia) || !GetFileInformationByHandle(Native(b), &ib)) return std::nullopt;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 std::optional<uint64_t> SizeOf(FileHandle file) {
   if (ShouldFail(Call::SizeOf)) return std::nullopt;
   LARGE_INTEGER size;
