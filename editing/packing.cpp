@@ -125,7 +125,7 @@ int Pack(const CharT* containerPath, const platform::NativePath& nativePath, con
 
   std::optional<TempFile> target = CreateTempBeside(nativePath, "ZEB1");
   if (!target) return wcx::E_ECREATE;
-  std::optional<TempFile> data = CreateTempBeside(nativePath, "ZEB2");
+  platform::UniqueFile data = CreateScratchBeside(nativePath, "ZEB2");
   if (!data) return wcx::E_ECREATE;
 
   // The data goes to a file of its own first, and then behind the directory.
@@ -135,7 +135,7 @@ int Pack(const CharT* containerPath, const platform::NativePath& nativePath, con
   for (size_t i = 0; i < images.size(); ++i) {
     IconDirEntry placed = images[i].Dir;
     if (directoryEnd + dataSize + placed.BytesInRes > UINT32_MAX) return wcx::E_EWRITE;
-    if (int result = CopyImage(images[i], existing.File.Get(), data->Get(), uint32_t(dataSize));
+    if (int result = CopyImage(images[i], existing.File.Get(), data.Get(), uint32_t(dataSize));
         result != wcx::E_SUCCESS)
       return result;
     placed.ImageOffset = uint32_t(directoryEnd + dataSize);
@@ -147,15 +147,14 @@ int Pack(const CharT* containerPath, const platform::NativePath& nativePath, con
   if (!WriteAt(target->Get(), header, 0, sizeof header) ||
       !WriteAt(target->Get(), directory.data(), IconDirHeader::kBytes, uint32_t(directory.size())))
     return wcx::E_EWRITE;
-  int64_t copied = CopyRange<CharT>(data->Get(), target->Get(), 0, directoryEnd, uint32_t(dataSize),
+  int64_t copied = CopyRange<CharT>(data.Get(), target->Get(), 0, directoryEnd, uint32_t(dataSize),
                                     HostText<CharT>::ProgressOf(TheArchive), nullptr, false);
   if (copied == kCopyCancelled) return wcx::E_EABORTED;
   if (copied != int64_t(dataSize)) return wcx::E_EWRITE;
 
   existing.File.Reset();
-  bool replaced = target->ReplaceContainer(nativePath, existing.Attributes);
-  data->Discard();
-  if (!replaced) return wcx::E_EWRITE;
+  data.Reset();
+  if (!target->ReplaceContainer(nativePath, existing.Attributes)) return wcx::E_EWRITE;
   if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeleteListedFiles(candidates)) return wcx::E_EOPEN;
   return wcx::E_SUCCESS;
 }

@@ -20,6 +20,7 @@ enum class Call {
   ReadAttributes,
   WriteAttributes,
   CreateTempFile,
+  CreateScratchFile,
   MoveReplacing,
   RemoveFile,
 };

@@ -73,6 +73,9 @@ bool WriteAttributes(const NativePath& path, uint32_t attributes);
 // Makes a new, empty file with a name unique in the folder (empty: the current folder),
 // built from the prefix; returns its path.
 std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix);
+// Opens a new file for data of the moment in the folder; it vanishes when closed, or when
+// the process ends.
+FileHandle CreateScratchFile(const NativePath& folder, const char* prefix);
 // Gives the file the target's name in one step, replacing the target.
 bool MoveReplacing(const NativePath& from, const NativePath& to);
 bool RemoveFile(const NativePath& path);

@@ -238,6 +238,16 @@ std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* p
   return name;
 }
 
+FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
+  if (ShouldFail(Call::CreateScratchFile)) return nullptr;
+  NativePath name = folder + prefix + "XXXXXX";
+  int fd = mkstemp(name.data());
+  if (fd < 0) return nullptr;
+  // Nameless from the start: nothing to clean up, even after a crash.
+  unlink(name.c_str());
+  return FromDescriptor(fd);
+}
+
 bool MoveReplacing(const NativePath& from, const NativePath& to) {
   if (ShouldFail(Call::MoveReplacing)) return false;
   return rename(from.c_str(), to.c_str()) == 0;

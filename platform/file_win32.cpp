@@ -166,25 +166,40 @@ bool WriteAttributes(const NativePath& path, uint32_t attributes) {
 
 // GetTempFileName keeps three characters of the prefix and refuses long folders; this
 // keeps the whole prefix and takes any folder, creating the name exclusively as it does.
-std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix) {
-  if (ShouldFail(Call::CreateTempFile)) return std::nullopt;
+namespace {
+HANDLE CreateUniqueFile(const NativePath& folder, const char* prefix, DWORD access, DWORD share, DWORD flags,
+                        NativePath& name) {
   NativePath base = folder;
   for (const char* p = prefix; *p != 0; ++p) base += static_cast<wchar_t>(*p);
   DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (DWORD attempt = 0; attempt < 0x10000; ++attempt) {
     wchar_t unique[16];
     swprintf(unique, 16, L"%04x.tmp", static_cast<unsigned>((seed + attempt) & 0xFFFF));
-    NativePath name = base + unique;
-    HANDLE h =
-        CreateFileW(LongForm(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      return name;
-    }
+    name = base + unique;
+    HANDLE h = CreateFileW(LongForm(name).c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return std::nullopt;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  return std::nullopt;
+  return INVALID_HANDLE_VALUE;
+}
+}  // namespace
+
+std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix) {
+  if (ShouldFail(Call::CreateTempFile)) return std::nullopt;
+  NativePath name;
+  HANDLE h = CreateUniqueFile(folder, prefix, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL, name);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  CloseHandle(h);
+  return name;
+}
+
+FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
+  if (ShouldFail(Call::CreateScratchFile)) return nullptr;
+  NativePath name;
+  return FromNative(CreateUniqueFile(
+      folder, prefix, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_RANDOM_ACCESS, name));
 }
 
 bool MoveReplacing(const NativePath& from, const NativePath& to) {

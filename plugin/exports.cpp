@@ -3,6 +3,7 @@
 #include "plugin/exports.h"
 
 #include "editing/deletion.h"
+#include "editing/packing.h"
 #include "plugin/extraction.h"
 #include "plugin/listing.h"
 #include "plugin/wcx_interface.h"
@@ -62,6 +63,15 @@ WCX_EXPORT int WCX_API DeleteFiles(char* packedFile, char* deleteList) {
 }
 WCX_EXPORT int WCX_API DeleteFilesW(platform::WideChar* packedFile, platform::WideChar* deleteList) {
   return Guarded(E_EWRITE, [&] { return DeleteEntries(packedFile, deleteList); });
+}
+
+// The sub-path inside the archive is not read: images always go into the container itself.
+WCX_EXPORT int WCX_API PackFiles(char* packedFile, char*, char* srcPath, char* addList, int flags) {
+  return Guarded(E_EWRITE, [&] { return PackEntries(packedFile, srcPath, addList, flags); });
+}
+WCX_EXPORT int WCX_API PackFilesW(platform::WideChar* packedFile, platform::WideChar*, platform::WideChar* srcPath,
+                                  platform::WideChar* addList, int flags) {
+  return Guarded(E_EWRITE, [&] { return PackEntries(packedFile, srcPath, addList, flags); });
 }
 
 WCX_EXPORT int WCX_API CloseArchive(Handle handle) { return CloseContainer(handle); }

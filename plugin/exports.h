@@ -13,6 +13,9 @@ WCX_EXPORT int WCX_API ProcessFileW(zeb::wcx::Handle container, int operation, z
                                     zeb::wcx::WideChar* destName);
 WCX_EXPORT int WCX_API DeleteFiles(char* packedFile, char* deleteList);
 WCX_EXPORT int WCX_API DeleteFilesW(zeb::wcx::WideChar* packedFile, zeb::wcx::WideChar* deleteList);
+WCX_EXPORT int WCX_API PackFiles(char* packedFile, char* subPath, char* srcPath, char* addList, int flags);
+WCX_EXPORT int WCX_API PackFilesW(zeb::wcx::WideChar* packedFile, zeb::wcx::WideChar* subPath,
+                                  zeb::wcx::WideChar* srcPath, zeb::wcx::WideChar* addList, int flags);
 WCX_EXPORT int WCX_API CloseArchive(zeb::wcx::Handle container);
 WCX_EXPORT int WCX_API GetPackerCaps();
 WCX_EXPORT int WCX_API CanYouHandleThisFile(char* fileName);

@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include "platform/fault_switch.h"
+#include "tests/plugin_driver.h"
+#include "tests/temp_folder.h"
+
+namespace zeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+using wcx::E_EABORTED;
+using wcx::E_EOPEN;
+using wcx::E_EREAD;
+using wcx::E_NO_FILES;
+using wcx::E_TOO_MANY_FILES;
+using wcx::E_UNKNOWN_FORMAT;
+using wcx::PK_PACK_MOVE_FILES;
+using wcx::PK_PACK_SAVE_PATHS;
+
+FixtureImage Dib(uint32_t side, uint16_t bits, uint8_t fill = 0) {
+  FixtureImage image{MakeDib(side, side, bits), IconDirBytes(side, side, bits)};
+  image.Data.back() = fill;  // tells images of one kind and size apart
+  return image;
+}
+FixtureImage Png(uint32_t side, uint8_t fill = 0) {
+  FixtureImage image{MakePng(side, side, 6, 40), IconDirBytes(side, side, 32)};
+  image.Data.back() = fill;
+  return image;
+}
+
+const std::string kSep(1, platform::kSeparator);
+
+class PackingTest : public ::testing::TestWithParam<TextKind> {
+ protected:
+  void SetUp() override {
+    InstallProgress();
+    source_ = folder_ / "source";
+    fs::create_directory(source_);
+  }
+
+  // Writes a one-image file into the source folder.
+  std::string Source(const std::string& name, const FixtureImage& image, ContainerType type = ContainerType::Icon) {
+    WriteBytes(source_ / fs::u8path(name), MakeOneImageFile(type, image));
+    return name;
+  }
+
+  int Pack(const fs::path& container, const std::vector<std::string>& names, int flags = PK_PACK_SAVE_PATHS) {
+    std::string list;
+    for (const std::string& n : names) list.append(n).push_back('\0');
+    list.push_back('\0');
+    std::string folder = NarrowPath(source_) + kSep;
+    if (GetParam() == TextKind::Narrow) {
+      std::string path = NarrowPath(container);
+      return PackFiles(path.data(), nullptr, folder.data(), list.data(), flags);
+    }
+    WideString path = WidePath(container), wideFolder = WidePath(fs::u8path(folder)), wideList;
+    for (char c : list) wideList.push_back(static_cast<platform::WideChar>(c));
+    return PackFilesW(path.data(), nullptr, wideFolder.data(), wideList.data(), flags);
+  }
+
+  std::vector<std::string> Names(const fs::path& container) {
+    std::vector<std::string> names;
+    for (const Header& h : ListEntries(container, GetParam()).value_or(std::vector<Header>{})) names.push_back(h.Name);
+    return names;
+  }
+
+  TempFolder folder_;
+  fs::path source_;
+};
+
+TEST_P(PackingTest, NewContainerTakesItsTypeFromTheExtension) {
+  FixtureImage image = Dib(32, 4);
+  std::string file = Source("a.ico", image);
+  for (const char* name : {"new.Cur", "NEW.CUR", "new.ico", "new", "x.cur.bak"}) {
+    fs::path container = folder_ / name;
+    ASSERT_EQ(Pack(container, {file}), 0) << name;
+    bool cursor = fs::path(name).extension() == ".Cur" || fs::path(name).extension() == ".CUR";
+    EXPECT_EQ(ReadBytes(container), MakeOneImageFile(cursor ? ContainerType::Cursor : ContainerType::Icon, image))
+        << name;
+    EXPECT_NE(fs::status(container).permissions() & fs::perms::owner_write, fs::perms::none) << name;
+  }
+}
+
+TEST_P(PackingTest, AnExistingContainersOwnTypeWins) {
+  fs::path container = folder_ / "x.cur";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {Dib(16, 8)}));
+  ASSERT_EQ(Pack(container, {Source("a.ico", Dib(32, 4), ContainerType::Cursor)}), 0);
+  EXPECT_EQ(ReadBytes(container)[2], 1);
+}
+
+TEST_P(PackingTest, WritesAllImagesByDepthThenSize) {
+  FixtureImage big32 = Dib(48, 32), small8 = Dib(16, 8), small32 = Dib(16, 32), new4 = Dib(32, 4);
+  fs::path container = folder_ / "art.ico";
+  ContainerLayout messy;
+  messy.GapBefore = 3;
+  messy.ReverseData = true;
+  messy.TrailingBytes = 9;
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {big32, small8, small32}, messy));
+  ASSERT_EQ(Pack(container, {Source("new.ico", new4)}), 0);
+  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {new4, small8, big32, small32}));
+  EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"}));
+}
+
+TEST_P(PackingTest, ANewImageReplacesEveryImageOfItsKey) {
+  FixtureImage old1 = Dib(16, 8, 1), old2 = Dib(16, 8, 2), other = Dib(32, 32), fresh = Dib(16, 8, 3);
+  fs::path container = folder_ / "art.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {old1, other, old2}));
+  ASSERT_EQ(Pack(container, {Source("fresh.ico", fresh)}), 0);
+  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {fresh, other}));
+}
+
+TEST_P(PackingTest, OfFilesWithOneKeyOnlyTheFirstIsPackedAndMoved) {
+  FixtureImage first = Dib(16, 8, 1), second = Dib(16, 8, 2);
+  fs::path container = folder_ / "art.ico";
+  ASSERT_EQ(Pack(container, {Source("1.ico", first), Source("2.ico", second)}, PK_PACK_MOVE_FILES), 0);
+  EXPECT_EQ(ReadBytes(container), MakeOneImageFile(ContainerType::Icon, first));
+  EXPECT_FALSE(fs::exists(source_ / "1.ico"));
+  EXPECT_TRUE(fs::exists(source_ / "2.ico"));
+}
+
+TEST_P(PackingTest, FolderNamesArePassedOverAndTheirFilesPacked) {
+  fs::create_directory(source_ / "sub");
+  FixtureImage a = Dib(16, 8), b = Dib(32, 8);
+  Source("sub" + kSep + "a.ico", a);
+  Source("sub" + kSep + "b.ico", b);
+  fs::path container = folder_ / "art.ico";
+  ASSERT_EQ(Pack(container, {"sub" + kSep, "sub" + kSep + "a.ico", "sub" + kSep + "b.ico"}), 0);
+  EXPECT_EQ(Names(container), (std::vector<std::string>{"art_32x32_8bit.ico", "art_16x16_8bit.ico"}));
+}
+
+TEST_P(PackingTest, ListsThatYieldNothingCreateAndChangeNothing) {
+  WriteBytes(source_ / "image.png", MakePng(16, 16, 6));
+  WriteBytes(source_ / "image.bmp", Bytes(100, 'B'));
+  Bytes tooShort = MakeOneImageFile(ContainerType::Icon, Dib(16, 8));
+  tooShort.resize(43);
+  WriteBytes(source_ / "short.ico", tooShort);
+  Bytes twoImages = MakeContainer(ContainerType::Icon, {Dib(16, 8), Dib(32, 8)});
+  WriteBytes(source_ / "two.ico", twoImages);
+  fs::create_directory(source_ / "sub");
+
+  fs::path missing = folder_ / "missing.ico";
+  fs::path existing = folder_ / "existing.ico";
+  Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 8)});
+  WriteBytes(existing, original);
+  for (auto list : std::vector<std::vector<std::string>>{
+           {}, {"sub" + kSep}, {"image.png", "image.bmp", "short.ico", "two.ico", "gone.ico"}}) {
+    EXPECT_EQ(Pack(missing, list), E_NO_FILES);
+    EXPECT_EQ(Pack(existing, list), E_NO_FILES);
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(ReadBytes(existing), original);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"existing.ico", "source"}));
+  }
+}
+
+TEST_P(PackingTest, AOneImageFileOfFortyFourBytesCarriesTwentyTwo) {
+  FixtureImage tiny{Bytes(22, 0), IconDirBytes(1, 1, 1)};
+  StoreLe16(tiny.Data.data() + 14, 1);
+  fs::path container = folder_ / "art.ico";
+  ASSERT_EQ(Pack(container, {Source("tiny.ico", tiny)}), 0);
+  EXPECT_EQ(ReadBytes(container), MakeOneImageFile(ContainerType::Icon, tiny));
+}
+
+TEST_P(PackingTest, PngImagesReverseTheirOrderOnEveryPack) {
+  FixtureImage dib = Dib(32, 8), a = Png(64, 1), b = Png(64, 2);
+  fs::path container = folder_ / "art.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {dib, a, b}));
+  ASSERT_EQ(Pack(container, {Source("x.ico", Dib(16, 4))}), 0);
+  Bytes once = ReadBytes(container);
+  EXPECT_EQ(once, MakeContainer(ContainerType::Icon, {Dib(16, 4), dib, b, a}));
+  ASSERT_EQ(Pack(container, {Source("x.ico", Dib(16, 4))}), 0);
+  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {Dib(16, 4), dib, a, b}));
+}
+
+TEST_P(PackingTest, TheEighthPngSortsAmongDibsAndTheNinthWithTheFirst) {
+  std::vector<FixtureImage> pngs;
+  for (uint8_t i = 0; i < 9; ++i) pngs.push_back(Png(64, i));
+  FixtureImage dib = Dib(48, 32);
+  std::vector<FixtureImage> images = pngs;
+  images.push_back(dib);
+  fs::path container = folder_ / "art.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, images));
+  FixtureImage added = Dib(16, 4);
+  ASSERT_EQ(Pack(container, {Source("x.ico", added)}), 0);
+  // Depth bytes: the new 4-bit DIB 0xFC; PNG 7 and the 32-bit DIB 0xE0 (the wider first);
+  // then PNG 6 down to 0, and PNG 8 wraps onto PNG 0's key, after it in catalogue order.
+  std::vector<FixtureImage> expected = {added,   pngs[7], dib,     pngs[6], pngs[5], pngs[4],
+                                        pngs[3], pngs[2], pngs[1], pngs[0], pngs[8]};
+  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, expected));
+}
+
+TEST_P(PackingTest, PngFilesAreKeyedByTheirHeader) {
+  FixtureImage oldPng = Png(256, 1), newPng = Png(256, 2), otherPng = Png(128, 3);
+  fs::path container = folder_ / "art.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {Dib(32, 8), oldPng}));
+  ASSERT_EQ(Pack(container, {Source("a.ico", newPng), Source("b.ico", otherPng)}), 0);
+  // The 256 one replaces the first PNG image; the 128 one is packed beside it.
+  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {Dib(32, 8), newPng, otherPng}));
+}
+
+TEST_P(PackingTest, ReportsNewImagesByPathAndEverythingElseWithoutAName) {
+  FixtureImage big = Dib(64, 1);
+  big.Data.resize(65537, 7);
+  FixtureImage existingImage = Dib(16, 32);
+  FixtureImage empty{Bytes(), IconDirBytes(0, 0, 0)};
+  fs::path container = folder_ / "art.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {existingImage}));
+  Source("big.ico", big);
+  // A file whose image data is empty still needs 44 readable bytes... so it is passed over.
+  ASSERT_EQ(Pack(container, {"big.ico"}), 0);
+  std::string path = NarrowPath(source_) + kSep + "big.ico";
+  std::vector<std::pair<std::string, int>> expected = {{path, 65536}, {path, 1}, {"-", 0}, {"-", 0}, {"-", 0}};
+  EXPECT_EQ(Progress().Calls, expected);
+}
+
+TEST_P(PackingTest, CancellingAtAnyReportChangesAndDeletesNothing) {
+  FixtureImage big = Dib(64, 1);
+  big.Data.resize(65537, 7);
+  fs::path container = folder_ / "art.ico";
+  Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 32)});
+  for (int cancelAt = 1; cancelAt <= 5; ++cancelAt) {
+    WriteBytes(container, original);
+    Source("big.ico", big);
+    InstallProgress(cancelAt);
+    EXPECT_EQ(Pack(container, {"big.ico"}, PK_PACK_MOVE_FILES), E_EABORTED) << cancelAt;
+    EXPECT_EQ(ReadBytes(container), original) << cancelAt;
+    EXPECT_TRUE(fs::exists(source_ / "big.ico")) << cancelAt;
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"})) << cancelAt;
+  }
+}
+
+TEST_P(PackingTest, AReadOnlySourceStopsTheMoveAfterTheContainerIsReplaced) {
+  fs::path container = folder_ / "art.ico";
+  std::vector<std::string> files = {Source("1.ico", Dib(16, 8)), Source("2.ico", Dib(32, 8)),
+                                    Source("3.ico", Dib(48, 8))};
+  fs::permissions(source_ / "2.ico", fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(Pack(container, files, PK_PACK_MOVE_FILES), E_EOPEN);
+  EXPECT_EQ(Names(container).size(), 3u);
+  EXPECT_FALSE(fs::exists(source_ / "1.ico"));
+  EXPECT_TRUE(fs::exists(source_ / "2.ico"));
+  EXPECT_TRUE(fs::exists(source_ / "3.ico"));
+}
+
+TEST_P(PackingTest, AReadOnlyContainerIsReadOnlyAgain) {
+  fs::path container = folder_ / "art.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {Dib(16, 8)}));
+  fs::permissions(container, fs::perms::owner_write, fs::perm_options::remove);
+  fs::perms before = fs::status(container).permissions();
+  ASSERT_EQ(Pack(container, {Source("a.ico", Dib(32, 8))}), 0);
+  EXPECT_EQ(Names(container).size(), 2u);
+  EXPECT_EQ(fs::status(container).permissions(), before);
+}
+
+TEST_P(PackingTest, RefusesContainersItCannotRead) {
+  FixtureImage image = Dib(16, 8);
+  std::string file = Source("a.ico", image);
+  fs::path shortFile = folder_ / "short.ico";
+  WriteBytes(shortFile, Bytes(21, 0));
+  EXPECT_EQ(Pack(shortFile, {file}), E_EREAD);
+  WriteBytes(shortFile, Bytes());
+  EXPECT_EQ(Pack(shortFile, {file}), E_EREAD);
+  fs::path wrong = folder_ / "wrong.ico";
+  Bytes notIcon = MakeContainer(ContainerType::Icon, {image});
+  notIcon[2] = 3;
+  WriteBytes(wrong, notIcon);
+  EXPECT_EQ(Pack(wrong, {file}), E_UNKNOWN_FORMAT);
+  // There but not a file: treating it as missing would replace it.
+  fs::create_directory(folder_ / "folder.ico");
+  EXPECT_EQ(Pack(folder_ / "folder.ico", {file}), E_EOPEN);
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder.ico"));
+}
+
+TEST_P(PackingTest, NeverPacksTheContainerIntoItself) {
+  fs::path container = source_ / "art.ico";
+  Bytes original = MakeOneImageFile(ContainerType::Icon, Dib(16, 8));
+  WriteBytes(container, original);
+  EXPECT_EQ(Pack(container, {"art.ico"}, PK_PACK_MOVE_FILES), E_NO_FILES);
+  EXPECT_EQ(ReadBytes(container), original);
+}
+
+TEST_P(PackingTest, RefusesMoreImagesThanADirectoryHolds) {
+  // 65535 entries that all point at one image: the directory is full.
+  FixtureImage one = Dib(1, 1);
+  std::vector<FixtureImage> images(1, one);
+  Bytes bytes = MakeContainer(ContainerType::Icon, images);
+  size_t dirEnd = 6 + 16 * 65535;
+  Bytes full(dirEnd + one.Data.size(), 0);
+  IconDirHeader{0, 1, 65535}.Store(full.data());
+  for (size_t i = 0; i < 65535; ++i) {
+    std::copy(bytes.begin() + 6, bytes.begin() + 14, full.begin() + 6 + 16 * i);
+    StoreLe32(full.data() + 6 + 16 * i + 8, uint32_t(one.Data.size()));
+    StoreLe32(full.data() + 6 + 16 * i + 12, uint32_t(dirEnd));
+  }
+  std::copy(one.Data.begin(), one.Data.end(), full.begin() + dirEnd);
+  fs::path container = folder_ / "full.ico";
+  WriteBytes(container, full);
+  EXPECT_EQ(Pack(container, {Source("a.ico", Dib(32, 8))}), E_TOO_MANY_FILES);
+  EXPECT_EQ(ReadBytes(container), full);
+  EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"full.ico", "source"}));
+}
+
+TEST_P(PackingTest, LeavesAnOpenListingUndisturbed) {
+  fs::path listed = folder_ / "listed.ico";
+  WriteBytes(listed, MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)}));
+  OpenedArchive archive(listed, GetParam());
+  ASSERT_TRUE(archive.Next());
+  ASSERT_EQ(Pack(folder_ / "other.ico", {Source("a.ico", Dib(48, 8))}), 0);
+  std::optional<Header> next = archive.Next();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Name, "listed_32x32_8bit.ico");
+}
+
+// Whatever platform call fails, the container is its old self or its complete new self
+// with its attributes, no temporary file is left, no handle stays open, and the packed
+// file is deleted only when the container was replaced.
+TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
+  FixtureImage existingImage = Dib(16, 32), added = Dib(32, 4);
+  added.Data.resize(70000, 5);
+  Bytes original = MakeContainer(ContainerType::Icon, {existingImage});
+  Bytes packed = MakeContainer(ContainerType::Icon, {added, existingImage});
+  fs::path container = folder_ / "art.ico";
+  int openBefore = platform::faults::OpenFiles();
+  for (unsigned k = 1;; ++k) {
+    WriteBytes(container, original);
+    fs::permissions(container, fs::perms::owner_write, fs::perm_options::remove);
+    fs::perms before = fs::status(container).permissions();
+    Source("added.ico", added);
+    platform::faults::FailNthCall(k);
+    int result = Pack(container, {"added.ico"}, PK_PACK_MOVE_FILES);
+    bool injected = platform::faults::FaultsInjected() > 0;
+    auto injectedKind = platform::faults::LastInjected();
+    platform::faults::Reset();
+    Bytes now = ReadBytes(container);
+    EXPECT_TRUE(now == original || now == packed) << k;
+    if (now == original) {
+      EXPECT_NE(result, 0) << k;
+      EXPECT_TRUE(fs::exists(source_ / "added.ico")) << k;
+    } else {
+      EXPECT_TRUE(result == 0 || result == E_EOPEN) << k << ": " << result;
+      EXPECT_EQ(result == 0, !fs::exists(source_ / "added.ico")) << k;
+    }
+    if (injectedKind != platform::faults::Call::WriteAttributes) {
+      EXPECT_EQ(fs::status(container).permissions(), before) << k;
+    }
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"})) << k;
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+    fs::permissions(container, fs::perms::owner_write, fs::perm_options::add);
+    if (!injected) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PackingTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
+}  // namespace
+}  // namespace zeb::test
