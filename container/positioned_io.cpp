@@ -9,11 +9,11 @@ bool SeekExactly(platform::FileHandle file, uint32_t position) {
 }
 
 bool ReadAt(platform::FileHandle file, void* buffer, uint32_t position, uint32_t count) {
-  return SeekExactly(file, position) && platform::Read(file, buffer, count) == count;
+  return position < kUnreachable && platform::PositionedRead(file, buffer, count, position) == count;
 }
 
 bool WriteAt(platform::FileHandle file, const void* buffer, uint32_t position, uint32_t count) {
-  return SeekExactly(file, position) && platform::Write(file, buffer, count) == count;
+  return position < kUnreachable && platform::PositionedWrite(file, buffer, count, position) == count;
 }
 
 }  // namespace zeb

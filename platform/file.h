@@ -49,6 +49,9 @@ int64_t Seek(FileHandle file, int64_t position);
 // Bytes actually transferred at the file position (fewer at the end of the file or on an error).
 size_t Read(FileHandle file, void* buffer, size_t count);
 size_t Write(FileHandle file, const void* buffer, size_t count);
+// The same at an absolute position, in one call where the system has one.
+size_t PositionedRead(FileHandle file, void* buffer, size_t count, uint64_t position);
+size_t PositionedWrite(FileHandle file, const void* buffer, size_t count, uint64_t position);
 // Forces written data to the disk.
 bool Flush(FileHandle file);
 

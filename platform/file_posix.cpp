@@ -177,6 +177,30 @@ size_t Write(FileHandle file, const void* buffer, size_t count) {
   return done;
 }
 
+size_t PositionedRead(FileHandle file, void* buffer, size_t count, uint64_t position) {
+  if (ShouldFail(Call::Read)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(Descriptor(file), static_cast<char*>(buffer) + done, count - done, off_t(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t PositionedWrite(FileHandle file, const void* buffer, size_t count, uint64_t position) {
+  if (ShouldFail(Call::Write)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pwrite(Descriptor(file), static_cast<const char*>(buffer) + done, count - done, off_t(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 bool Flush(FileHandle file) {
   if (ShouldFail(Call::Flush)) return false;
   return fsync(Descriptor(file)) == 0;

@@ -113,6 +113,41 @@ size_t Write(FileHandle file, const void* buffer, size_t count) {
   return done;
 }
 
+namespace {
+OVERLAPPED At(uint64_t position) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(position);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  return at;
+}
+}  // namespace
+
+size_t PositionedRead(FileHandle file, void* buffer, size_t count, uint64_t position) {
+  if (ShouldFail(Call::Read)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    DWORD step = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+    DWORD got = 0;
+    OVERLAPPED at = At(position + done);
+    if (!ReadFile(Native(file), static_cast<char*>(buffer) + done, step, &got, &at) || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+size_t PositionedWrite(FileHandle file, const void* buffer, size_t count, uint64_t position) {
+  if (ShouldFail(Call::Write)) return 0;
+  size_t done = 0;
+  while (done < count) {
+    DWORD step = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
+    DWORD put = 0;
+    OVERLAPPED at = At(position + done);
+    if (!WriteFile(Native(file), static_cast<const char*>(buffer) + done, step, &put, &at) || put == 0) break;
+    done += put;
+  }
+  return done;
+}
+
 bool Flush(FileHandle file) {
   if (ShouldFail(Call::Flush)) return false;
   return FlushFileBuffers(Native(file)) != 0;
@@ -147,8 +182,11 @@ bool WriteTimes(FileHandle file, const FileTimes& times) {
 
 uint32_t HostFileTime(uint64_t lastWrite) {
   FILETIME utc = ToFiletime(lastWrite), local;
+  SYSTEMTIME fields;
   WORD date = 0, time = 0;
-  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &fields)) return 0;
+  // Windows refuses years the DOS form cannot hold; Wine wraps them (2110 becomes 1982).
+  if (fields.wYear < 1980 || fields.wYear > 2107 || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
   return (uint32_t(date) << 16) | time;
 }
 
