@@ -63,6 +63,11 @@ run_ctest() {
 check_format() {
   local files count log=$ZEB_LOGS/format.log
   mkdir -p "$ZEB_LOGS"
+  if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    part_detail="not a git work tree: the check covers tracked sources"
+    echo "format: $part_detail"
+    return 1
+  fi
   mapfile -t files < <(git ls-files -- '*.h' '*.cpp' ':!:build/**')
   count=${#files[@]}
   echo "format: clang-format --dry-run --Werror over $count tracked sources"
