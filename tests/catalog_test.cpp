@@ -71,6 +71,8 @@ struct DescribeCase {
   uint32_t UnpackedSize;
 };
 
+void PrintTo(const DescribeCase& c, std::ostream* os) { *os << c.Name; }
+
 class DescribeImageTest : public ::testing::TestWithParam<DescribeCase> {};
 
 TEST_P(DescribeImageTest, TakesWhatIsShownFromTheImageData) {
@@ -202,6 +204,8 @@ struct NamesCase {
   std::vector<std::string> Expected;
 };
 
+void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.Name; }
+
 class CatalogNamesTest : public CatalogTest, public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(CatalogNamesTest, NamesEveryImageInDirectoryOrder) {
@@ -313,6 +317,8 @@ struct BuildCase {
   bool Built;
   size_t Count;
 };
+
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.Name; }
 
 class BuildCatalogTest : public CatalogTest, public ::testing::WithParamInterface<BuildCase> {};
 

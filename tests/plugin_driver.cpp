@@ -49,9 +49,10 @@ OpenedArchive::OpenedArchive(const std::filesystem::path& path, TextKind kind) :
 
 OpenedArchive::~OpenedArchive() { Close(); }
 
-void OpenedArchive::Close() {
-  if (handle_ != nullptr) CloseArchive(handle_);
+int OpenedArchive::Close() {
+  int result = handle_ != nullptr ? CloseArchive(handle_) : 0;
   handle_ = nullptr;
+  return result;
 }
 
 std::optional<Header> OpenedArchive::Next() {

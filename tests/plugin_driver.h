@@ -43,13 +43,15 @@ class OpenedArchive {
 
   int OpenResult() const { return openResult_; }
   bool IsOpen() const { return handle_ != nullptr; }
+  wcx::Handle Handle() const { return handle_; }
   // ReadHeader (narrow: ReadHeaderEx) / ReadHeaderExW; none at the end.
   std::optional<Header> Next();
   int Process(int operation, const std::filesystem::path& destination);
   // The host's other form: a folder in DestPath and a file name in DestName.
   int Process(int operation, const std::filesystem::path& folder, const std::string& name);
   std::vector<Header> ListAll();
-  void Close();
+  // CloseArchive's result; 0 when nothing is open.
+  int Close();
 
  private:
   TextKind kind_;
