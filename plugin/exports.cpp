@@ -28,10 +28,11 @@ Result Guarded(Result onFailure, Body body) noexcept {
 template <class CharT>
 Handle Open(tOpenArchiveDataOf<CharT>* data) noexcept {
   if (data == nullptr) return nullptr;
-  return Guarded<Handle>(nullptr, [&] {
-    data->OpenResult = E_SUCCESS;
-    return OpenContainer(data->ArcName, data->OpenResult);
-  });
+  data->OpenResult = E_SUCCESS;
+  Handle handle = Guarded<Handle>(nullptr, [&] { return OpenContainer(data->ArcName, data->OpenResult); });
+  // No handle must never read as success, whatever stopped the open.
+  if (handle == nullptr && data->OpenResult == E_SUCCESS) data->OpenResult = E_BAD_DATA;
+  return handle;
 }
 
 template <class CharT, class Record>
