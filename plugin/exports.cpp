@@ -2,6 +2,7 @@
 // body each. No exception may reach the host.
 #include "plugin/exports.h"
 
+#include "about/about_box.h"
 #include "editing/deletion.h"
 #include "editing/packing.h"
 #include "plugin/extraction.h"
@@ -78,6 +79,16 @@ WCX_EXPORT int WCX_API PackFilesW(platform::WideChar* packedFile, platform::Wide
 WCX_EXPORT int WCX_API CloseArchive(Handle handle) { return CloseContainer(handle); }
 
 WCX_EXPORT int WCX_API GetPackerCaps() { return kPackerCaps; }
+
+// On Linux the host's parent is a toolkit handle, not a window: there is no box to show.
+WCX_EXPORT void WCX_API ConfigurePacker(WindowHandle parent, InstanceHandle instance) {
+#ifdef _WIN32
+  about::ShowAboutBox(parent, instance);
+#else
+  (void)parent;
+  (void)instance;
+#endif
+}
 
 WCX_EXPORT int WCX_API CanYouHandleThisFile(char* fileName) {
   return Guarded(0, [&] { return CanHandleFile(fileName) ? 1 : 0; });

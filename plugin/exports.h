@@ -18,6 +18,7 @@ WCX_EXPORT int WCX_API PackFilesW(zeb::wcx::WideChar* packedFile, zeb::wcx::Wide
                                   zeb::wcx::WideChar* srcPath, zeb::wcx::WideChar* addList, int flags);
 WCX_EXPORT int WCX_API CloseArchive(zeb::wcx::Handle container);
 WCX_EXPORT int WCX_API GetPackerCaps();
+WCX_EXPORT void WCX_API ConfigurePacker(zeb::wcx::WindowHandle parent, zeb::wcx::InstanceHandle instance);
 WCX_EXPORT int WCX_API CanYouHandleThisFile(char* fileName);
 WCX_EXPORT int WCX_API CanYouHandleThisFileW(zeb::wcx::WideChar* fileName);
 WCX_EXPORT void WCX_API SetChangeVolProc(zeb::wcx::Handle container, zeb::wcx::tChangeVolProc proc);
