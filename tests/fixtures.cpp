@@ -2,6 +2,10 @@
 
 #include <fstream>
 #include <stdexcept>
+#ifdef _WIN32
+#include <locale.h>
+#include <stdlib.h>
+#endif
 
 namespace zeb::test {
 
@@ -105,7 +109,20 @@ Bytes ReadBytes(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string NarrowPath(const std::filesystem::path& path) { return path.string(); }
+std::string NarrowPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // The host's narrow text is in the ANSI code page, the C runtime's user-default locale;
+  // std::filesystem would give UTF-8.
+  static _locale_t ansi = _create_locale(LC_CTYPE, "");
+  size_t length = _wcstombs_l(nullptr, path.c_str(), 0, ansi);
+  if (length == static_cast<size_t>(-1)) throw std::runtime_error("a path with no narrow form");
+  std::vector<char> narrow(length + 1);
+  _wcstombs_l(narrow.data(), path.c_str(), narrow.size(), ansi);
+  return std::string(narrow.data(), length);
+#else
+  return path.string();
+#endif
+}
 
 WideString WidePath(const std::filesystem::path& path) {
 #ifdef _WIN32

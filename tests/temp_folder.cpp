@@ -17,10 +17,12 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-  std::error_code ignored;
-  // Read-only files left by a test must not keep the folder alive.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+  std::error_code ignored, walk;
+  // Read-only files left by a test must not keep the folder alive. The walk stops at an
+  // error instead of throwing: MinGW's iterator can't enter folders of MAX_PATH or more.
+  std::filesystem::recursive_directory_iterator entry(path_, walk), end;
+  for (; !walk && entry != end; entry.increment(walk))
+    std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
                                  ignored);
   std::filesystem::remove_all(path_, ignored);
 }
