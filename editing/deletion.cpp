@@ -1,5 +1,6 @@
 #include "editing/deletion.h"
 
+#include <climits>
 #include <new>
 #include <vector>
 
@@ -52,7 +53,9 @@ int Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, 
     const IconDirEntry& dir = catalog.Entries[i].Dir;
     nameOf(i);
     if (deleted[i]) {
-      if (progress != nullptr && progress(name, int(dir.BytesInRes)) == 0) return wcx::E_EABORTED;
+      // The host reads negative sizes as percentages: a damaged size must not become one.
+      int reported = dir.BytesInRes > uint32_t(INT_MAX) ? INT_MAX : int(dir.BytesInRes);
+      if (progress != nullptr && progress(name, reported) == 0) return wcx::E_EABORTED;
       continue;
     }
     if (offset + dir.BytesInRes > UINT32_MAX) return wcx::E_EWRITE;
