@@ -1,0 +1,155 @@
+// Writes the fuzz targets' starting inputs into OUT/open, OUT/delete and OUT/pack: icon
+// and cursor containers of DIB and PNG images, with gaps, data out of order, trailing or
+// missing bytes, one-image files and empty containers, each behind the target's option
+// bytes.
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zeb;
+using namespace zeb::test;
+
+FixtureImage Dib(uint32_t side, uint16_t bits) { return {MakeDib(side, side, bits), IconDirBytes(side, side, bits)}; }
+FixtureImage Png(uint32_t side, uint8_t colorType) {
+  return {MakePng(side, side, colorType, 16), IconDirBytes(side, side, 32)};
+}
+FixtureImage Pointer(uint32_t side, uint16_t bits) {
+  return {MakeDib(side, side, bits), CursorDirBytes(side, side, 3, 5)};
+}
+
+struct Sample {
+  const char* Name;
+  Bytes Container;
+};
+
+std::vector<Sample> Containers() {
+  ContainerLayout gaps;
+  gaps.GapBefore = 7;
+  ContainerLayout reversed;
+  reversed.ReverseData = true;
+  ContainerLayout trailing;
+  trailing.TrailingBytes = 9;
+  ContainerLayout cut;
+  cut.CutLastBytes = 20;
+  ContainerLayout cutHead;
+  cutHead.CutLastBytes = 60;
+  std::vector<FixtureImage> mixed = {Dib(16, 4), Dib(8, 32), Png(32, 6), Dib(16, 1)};
+  return {
+      {"dib-depths", MakeContainer(ContainerType::Icon, {Dib(8, 1), Dib(8, 4), Dib(8, 8), Dib(4, 24), Dib(4, 32)})},
+      {"png-colour-types", MakeContainer(ContainerType::Icon, {Png(48, 6), Png(16, 2), Png(24, 3), Png(8, 0)})},
+      {"mixed", MakeContainer(ContainerType::Icon, mixed)},
+      {"cursor", MakeContainer(ContainerType::Cursor, {Pointer(16, 4), Pointer(8, 32)})},
+      {"cursor-png", MakeContainer(ContainerType::Cursor, {Png(16, 6), Pointer(8, 1)})},
+      {"gaps", MakeContainer(ContainerType::Icon, mixed, gaps)},
+      {"out-of-order", MakeContainer(ContainerType::Icon, mixed, reversed)},
+      {"trailing", MakeContainer(ContainerType::Icon, mixed, trailing)},
+      {"cut-data", MakeContainer(ContainerType::Icon, mixed, cut)},
+      {"cut-head", MakeContainer(ContainerType::Icon, {Dib(4, 8), Png(8, 2)}, cutHead)},
+      {"same-names", MakeContainer(ContainerType::Icon, {Dib(8, 4), Dib(8, 4), Dib(8, 8)})},
+      {"one-icon", MakeOneImageFile(ContainerType::Icon, Dib(8, 8))},
+      {"one-cursor", MakeOneImageFile(ContainerType::Cursor, Pointer(8, 4))},
+      {"one-png", MakeOneImageFile(ContainerType::Icon, Png(16, 6))},
+      {"empty-icon", MakeEmptyContainer(ContainerType::Icon)},
+      {"empty-cursor", MakeEmptyContainer(ContainerType::Cursor)},
+      {"nine-png", MakeContainer(ContainerType::Icon, {Png(8, 6), Png(9, 6), Png(10, 6), Png(11, 6), Png(12, 6),
+                                                       Png(13, 6), Png(14, 6), Png(15, 6), Png(16, 6)})},
+  };
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes Le16(size_t n) { return {uint8_t(n), uint8_t(n >> 8)}; }
+
+void Write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+  fs::create_directories(folder);
+  WriteBytes(folder / name, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+    return 2;
+  }
+  fs::path out = argv[1];
+  std::vector<Sample> samples = Containers();
+
+  // open: options, cancel, fault, container. The options walk through both text forms,
+  // the header records, the destination forms and the container names.
+  uint8_t openOptions[] = {0x00, 0x01, 0x02, 0x05, 0x0C, 0x11, 0x20, 0x31, 0x40, 0x81};
+  for (size_t i = 0; i < samples.size(); ++i) {
+    uint8_t options = openOptions[i % std::size(openOptions)];
+    Write(out / "open", samples[i].Name, Join({{options, 0, 0}, samples[i].Container}));
+  }
+  Write(out / "open", "cancel", Join({{0x01, 1, 0}, samples[2].Container}));
+  Write(out / "open", "fault", Join({{0x00, 0, 9}, samples[2].Container}));
+
+  // delete: options, cancel, fault, pick, raw length, raw names, container.
+  Bytes raw = {'*', '.', '*', 0, 'a', 'r', 't', '_', '8', '*', '.', '*'};
+  uint8_t deleteOptions[] = {0x02, 0x03, 0x04, 0x15, 0x08, 0x42, 0x23, 0x82};
+  for (size_t i = 0; i < samples.size(); ++i) {
+    uint8_t options = deleteOptions[i % std::size(deleteOptions)];
+    uint8_t pick = uint8_t((i % 4) | ((i % 8) << 4));
+    Bytes list = (options & 0x08) ? raw : Bytes();
+    Write(out / "delete", samples[i].Name,
+          Join({{options, 0, 0, pick, uint8_t(list.size())}, list, samples[i].Container}));
+  }
+  Write(out / "delete", "cancel", Join({{0x02, 1, 0, 1, 0}, samples[0].Container}));
+  Write(out / "delete", "fault", Join({{0x02, 0, 12, 1, 0}, samples[0].Container}));
+
+  // pack: two option bytes, cancel, fault, two files with their lengths, container.
+  Bytes icon = MakeOneImageFile(ContainerType::Icon, Dib(8, 4));
+  Bytes replacing = MakeOneImageFile(ContainerType::Icon, Dib(8, 32));
+  Bytes cursor = MakeOneImageFile(ContainerType::Cursor, Pointer(16, 8));
+  Bytes png = MakeOneImageFile(ContainerType::Icon, Png(16, 6));
+  Bytes severalImages = samples[0].Container;
+  struct PackSeed {
+    const char* Name;
+    uint8_t Options, Options2;
+    Bytes First, Second;
+    size_t Container;
+  };
+  std::vector<PackSeed> packs = {
+      {"new-icon", 0x00, 0x00, icon, {}, 0},
+      {"new-cursor-wide", 0x05, 0x00, icon, {}, 0},
+      {"add-two", 0x12, 0x00, icon, cursor, 2},
+      {"replace", 0x03, 0x00, replacing, {}, 2},
+      {"move", 0x1A, 0x00, icon, cursor, 0},
+      {"move-read-only", 0x1A, 0x02, icon, cursor, 3},
+      {"folder-entry", 0x32, 0x00, icon, cursor, 4},
+      {"itself-and-missing", 0xC3, 0x01, icon, {}, 5},
+      {"png-file", 0x12, 0x00, png, icon, 1},
+      {"several-images", 0x02, 0x08, severalImages, {}, 6},
+      {"read-only-container", 0x02, 0x04, cursor, {}, 7},
+      {"no-extension", 0x01, 0x70, icon, {}, 0},
+      {"into-folder", 0x00, 0x80, icon, {}, 0},
+      {"not-a-container", 0x02, 0x00, icon, {}, 8},
+  };
+  for (const PackSeed& p : packs) {
+    Bytes container = p.Container == 8 ? Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'c', 'o', 'n'}
+                                       : samples[p.Container].Container;
+    Write(out / "pack", p.Name,
+          Join({{p.Options, p.Options2, 0, 0},
+                Le16(p.First.size()),
+                p.First,
+                Le16(p.Second.size()),
+                p.Second,
+                container}));
+  }
+  Write(out / "pack", "cancel", Join({{0x12, 0, 2, 0}, Le16(icon.size()), icon, Le16(0), samples[2].Container}));
+  Write(out / "pack", "fault", Join({{0x12, 0, 0, 20}, Le16(icon.size()), icon, Le16(0), samples[2].Container}));
+  std::printf("seeds written to %s/{open,delete,pack}\n", out.string().c_str());
+  return 0;
+}
