@@ -21,12 +21,20 @@ FileHandle FromNative(HANDLE handle) {
   return handle;
 }
 
-// Paths of MAX_PATH or more reach the file system only in the \\?\ form.
+// Paths of MAX_PATH or more reach the file system only in the \\?\ form. That form skips
+// the system's own clean-up of a path ("." and "..", "/", a relative start), so the full
+// path is made first, as the system would.
 NativePath LongForm(const NativePath& path) {
-  if (path.size() < MAX_PATH - 12) return path;
-  if (path.size() > 2 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
-  if (path.compare(0, 2, L"\\\\") == 0 && path.compare(0, 4, L"\\\\?\\") != 0) return L"\\\\?\\UNC\\" + path.substr(2);
-  return path;
+  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  NativePath full = path;
+  if (DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr); units > 0) {
+    NativePath resolved(units, L'\0');
+    DWORD written = GetFullPathNameW(path.c_str(), units, resolved.data(), nullptr);
+    if (written > 0 && written < units) full.assign(resolved, 0, written);
+  }
+  if (full.size() > 2 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return full;
 }
 
 }  // namespace
