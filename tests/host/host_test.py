@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Drives a built plug-in through the built wcxhost, as a file manager would.
+
+The fixtures are real icons and cursors made by ImageMagick and icotool in a temporary
+folder; what the plug-in lists is checked against icotool's own reading of each file.
+
+    host_test.py --host PATH --plugin PATH --stub PATH [--emulator PATH] [unittest options]
+
+With --emulator (cmake/wine-run) the host is a Windows program run under Wine, and every
+path handed to it is given in its Windows form (Z:\\...).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+CONFIG = None  # the parsed command line
+FIX = None  # the fixtures, made once
+
+APIS = ("wide", "ex", "narrow")
+OPEN_CALL = {"wide": "OpenArchiveW", "ex": "OpenArchive", "narrow": "OpenArchive"}
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+# An odd second, so that the 2-second steps of a DOS time show.
+CONTAINER_MTIME = 1614834367
+# A zone with a half-hour offset and no summer time: a time shown in UTC, or an offset
+# applied twice, cannot pass for local time.
+TEST_TZ = "XYZ-5:30"
+
+
+def is_windows_build():
+    return CONFIG.emulator is not None
+
+
+def host_path(path):
+    """A path as the host takes it: Wine maps the Unix root to drive Z:."""
+    if is_windows_build():
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
+def base_name(path):
+    return re.split(r"[\\/]", path)[-1]
+
+
+def run_host(*arguments, plugin=None, options=()):
+    """Runs wcxhost OPTIONS PLUGIN ARGUMENTS...; returns (exit status, stdout, stderr)."""
+    command = [CONFIG.emulator] if CONFIG.emulator else []
+    command += [CONFIG.host, *options, host_path(plugin or CONFIG.plugin), *arguments]
+    done = subprocess.run(command, capture_output=True, timeout=300)
+    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8", "replace")
+
+
+def run_tool(*command):
+    subprocess.run(command, check=True, capture_output=True)
+
+
+class Image:
+    """One image of a container, as icotool and the directory describe it."""
+
+    def __init__(self, kind, width, height, bits, size, offset, is_png):
+        self.kind, self.width, self.height, self.bits = kind, width, height, bits
+        self.size, self.offset, self.is_png = size, offset, is_png
+
+
+def read_images(path):
+    """The images of a container: sizes from the directory, the rest from icotool -l."""
+    listed = subprocess.run(["icotool", "-l", path], check=True, capture_output=True, text=True).stdout
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = []
+    for index, line in enumerate(listed.splitlines()):
+        fields = dict(re.findall(r"--([a-z-]+)=(\d+)", line))
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * index + 8)
+        kind = "cur" if line.startswith("--cursor") else "ico"
+        images.append(Image(kind, int(fields["width"]), int(fields["height"]), int(fields["bit-depth"]), size,
+                            offset, data[offset:offset + 8] == PNG_SIGNATURE))
+    assert len(images) == count, f"icotool lists {len(images)} images of {count} in {path}"
+    return images
+
+
+def expected_listing(path):
+    """The lines that `list` should print for the container."""
+    base = os.path.splitext(os.path.basename(path))[0]
+    shown = time.localtime(CONTAINER_MTIME)
+    second = shown.tm_sec - shown.tm_sec % 2 if is_windows_build() else shown.tm_sec
+    stamp = time.strftime("%Y-%m-%d %H:%M:", shown) + f"{second:02d}"
+    lines, png_ordinal = [], 0
+    for image in read_images(path):
+        if image.is_png:
+            name = f"{base}_{image.width}x{image.height}_{image.bits}bit_{png_ordinal}.png"
+            png_ordinal += 1
+            unpacked = image.size
+        else:
+            name = f"{base}_{image.width}x{image.height}_{image.bits}bit.{image.kind}"
+            unpacked = image.size + 22
+        lines.append(f"{name}\t{image.size}\t{unpacked}\t{stamp}")
+    return lines
+
+
+class Fixtures:
+    """Icons and cursors made by other programs, plus files that are not containers."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        p = self.path
+        # Pictures to make containers of. PNG32 keeps them RGBA, so that icotool and the
+        # plug-in agree on the depth of a PNG image.
+        run_tool("convert", "-size", "256x256", "gradient:red-blue", "(", "-size", "256x256",
+                 "radial-gradient:white-black", ")", "-alpha", "off", "-compose", "copy_opacity", "-composite",
+                 "PNG32:" + p("rgba256.png"))
+        for size in (32, 64):
+            run_tool("convert", p("rgba256.png"), "-resize", f"{size}x{size}", "PNG32:" + p(f"rgba{size}.png"))
+        run_tool("convert", "-size", "48x48", "gradient:yellow-green", "-colors", "200", "PNG8:" + p("pal48.png"))
+        run_tool("convert", "-size", "16x16", "gradient:red-blue", "-colors", "12", "PNG8:" + p("pal16.png"))
+        run_tool("convert", "-size", "24x24", "pattern:checkerboard", "-colors", "2", "PNG8:" + p("mono24.png"))
+
+        # ImageMagick stores the 256-pixel size PNG-compressed, the others as DIBs.
+        run_tool("convert", p("rgba256.png"), "-define", "icon:auto-resize=256,48,32,16", p("magick.ico"))
+        # icotool writes DIBs of the depths asked for, and a PNG image stored raw.
+        run_tool("icotool", "-c", "-o", p("tools.ico"), "-b", "32", p("rgba32.png"), "-b", "8", p("pal48.png"), "-b",
+                 "4", p("pal16.png"), "-b", "1", p("mono24.png"), "--raw=" + p("rgba64.png"), "--raw=" + p("rgba32.png"))
+        run_tool("icotool", "-c", "--cursor", "--hotspot-x=5", "--hotspot-y=7", "-o", p("pointer.cur"),
+                 p("rgba32.png"), p("pal16.png"))
+        shutil.copy(p("tools.ico"), p("ikon-é日.ico"))
+        self.containers = ["magick.ico", "tools.ico", "pointer.cur", "ikon-é日.ico"]
+        for name in self.containers:
+            os.utime(p(name), (CONTAINER_MTIME, CONTAINER_MTIME))
+
+        # Not containers: a PNG file, and a file one byte short of a container's head.
+        shutil.copy(p("rgba32.png"), p("plain.png"))
+        with open(p("tools.ico"), "rb") as f, open(p("short21.bin"), "wb") as out:
+            out.write(f.read(21))
+        self.check_made_as_meant()
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def check_made_as_meant(self):
+        png = [image.is_png for image in read_images(self.path("magick.ico"))]
+        assert png == [True, False, False, False], f"ImageMagick's icon is not as expected: PNG {png}"
+        depths = [(image.bits, image.is_png) for image in read_images(self.path("tools.ico"))]
+        assert depths == [(32, False), (8, False), (4, False), (1, False), (32, True), (32, True)], f"icotool made {depths}"
+
+
+def arguments_for(api):
+    return ["--api=" + api]
+
+
+def entries(lines):
+    """Listing lines as (name, pack size, unpacked size)."""
+    result = []
+    for line in lines:
+        name, pack, unpacked, _ = line.split("\t")
+        result.append((name, int(pack), int(unpacked)))
+    return result
+
+
+class ListingTest(unittest.TestCase):
+    def test_caps(self):
+        for api in APIS:
+            with self.subTest(api=api):
+                self.assertEqual(run_host("caps", options=arguments_for(api)), (0, "223\n", ""))
+
+    def test_recognises_containers_by_content(self):
+        cases = [(name, "yes") for name in FIX.containers] + [("plain.png", "no"), ("short21.bin", "no"), (".", "no")]
+        for api in ("wide", "narrow"):
+            for name, answer in cases:
+                if api == "narrow" and not name.isascii() and is_windows_build():
+                    continue  # the ANSI code page may lack the characters
+                with self.subTest(api=api, file=name):
+                    status, out, err = run_host("test", host_path(FIX.path(name)), options=arguments_for(api))
+                    self.assertEqual((status, out), (0, answer + "\n"), err)
+
+    def test_lists_what_icotool_sees(self):
+        for name in FIX.containers:
+            expected = expected_listing(FIX.path(name))
+            for api in APIS:
+                if api != "wide" and not name.isascii() and is_windows_build():
+                    continue
+                with self.subTest(file=name, api=api):
+                    status, out, err = run_host("list", host_path(FIX.path(name)), options=arguments_for(api))
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(out.splitlines(), expected)
+
+    def test_open_failures(self):
+        cases = [
+            ("missing.ico", 15, "E_EOPEN (15)"),
+            ("plain.png", 14, "E_UNKNOWN_FORMAT (14)"),
+            ("short21.bin", 14, "E_UNKNOWN_FORMAT (14)"),
+        ]
+        for api in APIS:
+            for name, code, shown in cases:
+                with self.subTest(api=api, file=name):
+                    status, out, err = run_host("list", host_path(FIX.path(name)), options=arguments_for(api))
+                    self.assertEqual((status, out), (code, ""))
+                    self.assertIn(f"{OPEN_CALL[api]}: {shown}", err)
+
+
+class ExtractionTest(unittest.TestCase):
+    def destination(self, label):
+        folder = tempfile.mkdtemp(prefix=label + "-", dir=FIX.folder)
+        return folder
+
+    def test_extracts_every_entry(self):
+        for api in APIS:
+            for name in ("magick.ico", "pointer.cur"):
+                with self.subTest(api=api, file=name):
+                    out_folder = self.destination("all")
+                    status, _, err = run_host("extract", host_path(FIX.path(name)), host_path(out_folder),
+                                              options=arguments_for(api))
+                    self.assertEqual(status, 0, err)
+                    listed = entries(expected_listing(FIX.path(name)))
+                    self.assertEqual(sorted(os.listdir(out_folder)), sorted(entry[0] for entry in listed))
+                    with open(FIX.path(name), "rb") as f:
+                        container = f.read()
+                    for (entry, _, unpacked), image in zip(listed, read_images(FIX.path(name))):
+                        with open(os.path.join(out_folder, entry), "rb") as f:
+                            written = f.read()
+                        self.assertEqual(len(written), unpacked, entry)
+                        # Past the one-image header of a DIB, the image data as stored.
+                        self.assertEqual(written[-image.size:], container[image.offset:image.offset + image.size])
+
+    def test_extracts_named_entries_only(self):
+        listed = entries(expected_listing(FIX.path("tools.ico")))
+        wanted = [listed[1][0], listed[4][0]]
+        out_folder = self.destination("named")
+        status, _, err = run_host("extract", host_path(FIX.path("tools.ico")), host_path(out_folder), *wanted)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(sorted(os.listdir(out_folder)), sorted(wanted))
+
+    def test_unknown_entry_name_is_a_host_error(self):
+        status, _, err = run_host("extract", host_path(FIX.path("tools.ico")), host_path(self.destination("unknown")),
+                                  "nothing_1x1_1bit.ico")
+        self.assertEqual(status, 100)
+        self.assertIn("nothing_1x1_1bit.ico", err)
+
+    def test_progress_reports_every_byte_under_the_target_name(self):
+        listed = entries(expected_listing(FIX.path("magick.ico")))
+        for api in APIS:
+            with self.subTest(api=api):
+                out_folder = self.destination("progress")
+                status, _, err = run_host("extract", host_path(FIX.path("magick.ico")), host_path(out_folder),
+                                          options=arguments_for(api) + ["--progress"])
+                self.assertEqual(status, 0, err)
+                reported = {}
+                for line in err.splitlines():
+                    if line.startswith("progress\t"):
+                        _, name, size = line.split("\t")
+                        reported[base_name(name)] = reported.get(base_name(name), 0) + int(size)
+                self.assertEqual(reported, {name: pack for name, pack, _ in listed})
+
+    def test_cancel_at_first_callback(self):
+        for api in APIS:
+            with self.subTest(api=api):
+                out_folder = self.destination("cancel")
+                status, _, err = run_host("extract", host_path(FIX.path("magick.ico")), host_path(out_folder),
+                                          options=arguments_for(api) + ["--cancel-at=1"])
+                self.assertEqual(status, 21)
+                self.assertIn("E_EABORTED (21)", err)
+                self.assertEqual(os.listdir(out_folder), [])
+
+
+class HostErrorTest(unittest.TestCase):
+    def test_missing_exports(self):
+        f = host_path(FIX.path("tools.ico"))
+        d = host_path(FIX.folder)
+        cases = [
+            (["list", f], "wide", "ProcessFileW"),
+            (["extract", f, d], "wide", "ProcessFileW"),
+            (["extract", f, d], "narrow", "ProcessFile"),
+            (["test", f], "wide", "CanYouHandleThisFileW"),
+            (["delete", f, "x.ico"], "wide", "DeleteFilesW"),
+            (["pack", f, d, "x.ico"], "ex", "PackFiles"),
+            (["about"], "wide", "ConfigurePacker"),
+        ]
+        for arguments, api, export in cases:
+            with self.subTest(command=arguments[0], api=api):
+                status, out, err = run_host(*arguments, plugin=CONFIG.stub, options=arguments_for(api))
+                self.assertEqual((status, out), (100, ""))
+                self.assertIn(f"does not export {export}\n", err)
+        self.assertEqual(run_host("caps", plugin=CONFIG.stub)[:2], (0, "4\n"))
+
+    def test_usage_and_loading_errors(self):
+        cases = [
+            ("no command", [], []),
+            ("unknown command", ["frobnicate"], []),
+            ("missing argument", ["list"], []),
+            ("extra argument", ["caps", "x"], []),
+            ("unknown interface", ["caps"], ["--api=utf8"]),
+            ("cancel at zero", ["caps"], ["--cancel-at=0"]),
+        ]
+        for label, arguments, options in cases:
+            with self.subTest(label):
+                status, out, err = run_host(*arguments, options=options)
+                self.assertEqual((status, out), (100, ""))
+                self.assertIn("wcxhost: ", err)
+        status, _, err = run_host("caps", plugin=FIX.path("no-such-plugin.wcx"))
+        self.assertEqual(status, 100)
+        self.assertIn("cannot load", err)
+
+
+def main():
+    global CONFIG, FIX
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--stub", required=True, help="a library that lacks ProcessFile")
+    parser.add_argument("--emulator", help="runs the host (cmake/wine-run for the Windows builds)")
+    CONFIG, rest = parser.parse_known_args()
+    for tool in ("convert", "icotool"):
+        if shutil.which(tool) is None:
+            sys.exit(f"host_test: {tool} is needed (packages imagemagick, icoutils)")
+    os.environ["TZ"] = TEST_TZ
+    time.tzset()
+    with tempfile.TemporaryDirectory(prefix="zeb-host-") as folder:
+        FIX = Fixtures(folder)
+        result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    sys.exit(0 if result.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
