@@ -47,9 +47,12 @@ fi
 # Called here once they exist: scripts/package.sh (the release zips in dist/) and the
 # screenshot script.
 # ------------------------------------------------------------------------------------------
+scripts/package.sh || exit 1
+scripts/about-screenshot.sh || exit 1
 
 echo "Done. Outputs:"
-for file in dist/zeb.wcx dist/zeb.wcx64 dist/wcxhost32.exe dist/wcxhost64.exe dist/linux/zeb.wcx dist/linux/wcxhost; do
+for file in dist/zeb.wcx dist/zeb.wcx64 dist/wcxhost32.exe dist/wcxhost64.exe dist/linux/zeb.wcx dist/linux/wcxhost \
+  dist/zeb.zip dist/zeb-linux-x86_64.zip dist/about.png; do
   [[ -e $file ]] && echo "  $file"
 done
 echo "  build/wine (the Wine prefix), build/sample, build/logs"

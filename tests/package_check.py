@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Checks the release zips that scripts/package.sh writes: which files each holds, that
+they lie flat, that the installer file says what the host needs, that each plug-in is the
+build for its platform and the same bytes as the built one, and that the Linux zip holds
+no Windows DLL and registers the plug-in for .ico and .cur.
+
+Usage: package_check.py --dist DIST
+"""
+
+import argparse
+import configparser
+import os
+import struct
+import sys
+import xml.etree.ElementTree as ElementTree
+import zipfile
+
+failures = []
+
+
+def expect(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def binary_kind(data):
+    """'pe-i386', 'pe-amd64', 'elf-x86_64' or what it is not, for a library's bytes."""
+    if data[:2] == b"MZ" and len(data) > 0x40:
+        at = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[at : at + 4] == b"PE\0\0":
+            machine, characteristics = struct.unpack_from("<H", data, at + 4)[0], struct.unpack_from("<H", data, at + 22)[0]
+            dll = "dll" if characteristics & 0x2000 else "exe"
+            return {0x14C: "pe-i386", 0x8664: "pe-amd64"}.get(machine, f"pe-{machine:#x}") + "-" + dll
+    if data[:4] == b"\x7fELF":
+        elf_class, e_type, machine = data[4], *struct.unpack_from("<HH", data, 16)
+        return f"elf{'64' if elf_class == 2 else '32'}-{'x86_64' if machine == 62 else machine}-{'so' if e_type == 3 else e_type}"
+    return "unknown"
+
+
+def check_installer(text, zip_name):
+    parser = configparser.ConfigParser(interpolation=None)
+    try:
+        parser.read_string(text)
+    except configparser.Error as error:
+        expect(False, f"{zip_name}: pluginst.inf does not parse: {error}")
+        return
+    if not expect(parser.sections() == ["plugininstall"], f"{zip_name}: pluginst.inf sections {parser.sections()}"):
+        return
+    section = parser["plugininstall"]
+    expect(section.get("description", "").strip() != "", f"{zip_name}: pluginst.inf has no description")
+    wanted = {"type": "wcx", "file": "zeb.wcx", "defaultdir": "zeb", "defaultextension": "ico", "version": "0.2"}
+    for key, value in wanted.items():
+        expect(section.get(key) == value, f"{zip_name}: pluginst.inf {key}={section.get(key)!r}, wanted {value!r}")
+
+
+def open_zip(path, names):
+    """The zip's members as bytes, after checking that it holds exactly `names`, flat."""
+    zip_name = os.path.basename(path)
+    if not expect(os.path.isfile(path), f"{zip_name} is missing"):
+        return None
+    with zipfile.ZipFile(path) as archive:
+        listed = archive.namelist()
+        expect(sorted(listed) == sorted(names), f"{zip_name} holds {sorted(listed)}, wanted {sorted(names)}")
+        expect(all("/" not in n and "\\" not in n for n in listed), f"{zip_name} is not flat: {listed}")
+        return {n: archive.read(n) for n in listed}
+
+
+def check_windows(dist):
+    members = open_zip(os.path.join(dist, "zeb.zip"), ["pluginst.inf", "zeb.wcx", "zeb.wcx64", "readme.txt"])
+    if members is None:
+        return
+    for name, kind in (("zeb.wcx", "pe-i386-dll"), ("zeb.wcx64", "pe-amd64-dll")):
+        data = members.get(name, b"")
+        expect(binary_kind(data) == kind, f"zeb.zip: {name} is {binary_kind(data)}, wanted {kind}")
+        with open(os.path.join(dist, name), "rb") as built:
+            expect(data == built.read(), f"zeb.zip: {name} differs from the built one")
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), "zeb.zip")
+    readme = members.get("readme.txt", b"").decode("utf-8", "replace")
+    expect(".cur" in readme and "_32x32_8bit.ico" in readme, "zeb.zip: readme.txt says nothing of .cur or of entry names")
+
+
+def check_linux(dist):
+    members = open_zip(os.path.join(dist, "zeb-linux-x86_64.zip"), ["pluginst.inf", "zeb.wcx", "doublecmd.xml"])
+    if members is None:
+        return
+    data = members.get("zeb.wcx", b"")
+    expect(binary_kind(data) == "elf64-x86_64-so", f"zeb-linux-x86_64.zip: zeb.wcx is {binary_kind(data)}")
+    with open(os.path.join(dist, "linux", "zeb.wcx"), "rb") as built:
+        expect(data == built.read(), "zeb-linux-x86_64.zip: zeb.wcx differs from the Linux build")
+    for name, content in members.items():
+        expect(not binary_kind(content).startswith("pe-"), f"zeb-linux-x86_64.zip: {name} is a Windows binary")
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), "zeb-linux-x86_64.zip")
+    try:
+        root = ElementTree.fromstring(members.get("doublecmd.xml", b""))
+    except ElementTree.ParseError as error:
+        expect(False, f"zeb-linux-x86_64.zip: doublecmd.xml does not parse: {error}")
+        return
+    plugins = root.findall("./WcxPlugins/WcxPlugin")
+    registered = sorted((p.findtext("ArchiveExt"), p.get("Enabled"), p.findtext("Flags")) for p in plugins)
+    expect(root.tag == "Plugins" and registered == [("cur", "True", "223"), ("ico", "True", "223")],
+           f"zeb-linux-x86_64.zip: doublecmd.xml registers {registered}, wanted cur and ico, enabled, flags 223")
+    expect(all((p.findtext("Path") or "").endswith("/zeb.wcx") for p in plugins),
+           "zeb-linux-x86_64.zip: doublecmd.xml has a Path that is not a zeb.wcx")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dist", required=True)
+    args = parser.parse_args()
+    check_windows(args.dist)
+    check_linux(args.dist)
+    for failure in failures:
+        print("FAIL", failure)
+    print("package: both zips as wanted" if not failures else f"package: {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
