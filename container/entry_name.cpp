@@ -55,24 +55,25 @@ TextView<CharT> EntryNameBase(const CharT* containerPath) {
   return StripExtension(FileNamePart(containerPath).value_or(TextView<CharT>(containerPath)));
 }
 
-std::string FormatEntrySuffix(const ImageEntry& e) {
-  char text[64];
+EntrySuffix FormatEntrySuffix(const ImageEntry& e) {
+  EntrySuffix suffix;
+  char* text = suffix.Text;
   switch (e.Kind) {
     case EntryKind::IconDib:
-      std::snprintf(text, sizeof text, "_%ux%u_%ubit.ico", e.Width, e.Height, e.Depth);
+      std::snprintf(text, sizeof suffix.Text, "_%ux%u_%ubit.ico", e.Width, e.Height, e.Depth);
       break;
     case EntryKind::CursorDib:
-      std::snprintf(text, sizeof text, "_%ux%u_%ubit.cur", e.Width, e.Height, e.Depth);
+      std::snprintf(text, sizeof suffix.Text, "_%ux%u_%ubit.cur", e.Width, e.Height, e.Depth);
       break;
     default:
-      std::snprintf(text, sizeof text, "_%ux%u_%ubit_%u.png", e.Width, e.Height, e.Depth, e.PngOrdinal);
+      std::snprintf(text, sizeof suffix.Text, "_%ux%u_%ubit_%u.png", e.Width, e.Height, e.Depth, e.PngOrdinal);
       break;
   }
-  return text;
+  return suffix;
 }
 
 template <class CharT>
-size_t ComposeEntryName(TextView<CharT> base, const std::string& suffix, CharT* out, size_t capacity) {
+size_t ComposeEntryName(TextView<CharT> base, std::string_view suffix, CharT* out, size_t capacity) {
   if (capacity == 0) return 0;
   size_t room = capacity - 1;
   size_t suffixLength = suffix.size() < room ? suffix.size() : room;
@@ -88,10 +89,10 @@ size_t ComposeEntryName(TextView<CharT> base, const std::string& suffix, CharT* 
 template std::optional<TextView<char>> FileNamePart(const char*);
 template TextView<char> StripExtension(TextView<char>);
 template TextView<char> EntryNameBase(const char*);
-template size_t ComposeEntryName(TextView<char>, const std::string&, char*, size_t);
+template size_t ComposeEntryName(TextView<char>, std::string_view, char*, size_t);
 template std::optional<TextView<platform::WideChar>> FileNamePart(const platform::WideChar*);
 template TextView<platform::WideChar> StripExtension(TextView<platform::WideChar>);
 template TextView<platform::WideChar> EntryNameBase(const platform::WideChar*);
-template size_t ComposeEntryName(TextView<platform::WideChar>, const std::string&, platform::WideChar*, size_t);
+template size_t ComposeEntryName(TextView<platform::WideChar>, std::string_view, platform::WideChar*, size_t);
 
 }  // namespace zeb

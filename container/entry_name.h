@@ -28,13 +28,18 @@ TextView<CharT> StripExtension(TextView<CharT> name);
 template <class CharT>
 TextView<CharT> EntryNameBase(const CharT* containerPath);
 
-// "_WxH_Nbit.ico", "_WxH_Nbit.cur" or "_WxH_Nbit_ORDINAL.png", in ASCII.
-std::string FormatEntrySuffix(const ImageEntry& entry);
+// "_WxH_Nbit.ico", "_WxH_Nbit.cur" or "_WxH_Nbit_ORDINAL.png", in ASCII. Kept off the
+// heap: handing out a header must not fail for want of memory.
+struct EntrySuffix {
+  char Text[64];
+  operator std::string_view() const { return Text; }
+};
+EntrySuffix FormatEntrySuffix(const ImageEntry& entry);
 
 // Writes base + suffix + NUL into a buffer of `capacity` characters. When that does not
 // fit, the base is shortened (never inside a character) and the suffix kept whole.
 // Returns the characters written before the NUL.
 template <class CharT>
-size_t ComposeEntryName(TextView<CharT> base, const std::string& suffix, CharT* out, size_t capacity);
+size_t ComposeEntryName(TextView<CharT> base, std::string_view suffix, CharT* out, size_t capacity);
 
 }  // namespace zeb
