@@ -57,7 +57,8 @@ int ExtractEntry(wcx::Handle container, int operation, const CharT* destPath, co
     target = JoinDestination(destPath, destName);
     nativeTarget = platform::ToNativePath(target.c_str());
   } catch (const std::bad_alloc&) {
-    return wcx::E_ECREATE;
+    // Exhausted memory, not a destination that could not be made.
+    return wcx::E_BAD_DATA;
   }
   platform::FileHandle destination = nativeTarget ? platform::CreateForWriting(*nativeTarget) : nullptr;
   if (destination == nullptr) return wcx::E_ECREATE;
