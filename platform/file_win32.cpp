@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <new>
 
 #include "platform/fault_switch.h"
 #include "platform/file.h"
@@ -24,8 +25,7 @@ FileHandle FromNative(HANDLE handle) {
 // Paths of MAX_PATH or more reach the file system only in the \\?\ form. That form skips
 // the system's own clean-up of a path ("." and "..", "/", a relative start), so the full
 // path is made first, as the system would.
-NativePath LongForm(const NativePath& path) {
-  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+NativePath FullLongForm(const NativePath& path) {
   NativePath full = path;
   if (DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr); units > 0) {
     NativePath resolved(units, L'\0');
@@ -36,6 +36,28 @@ NativePath LongForm(const NativePath& path) {
   if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return full;
 }
+
+// The path as the system calls take it. Shorter paths go as they are, uncopied: the calls
+// that clean up after exhausted memory must not need any. A long path that can't be
+// copied goes as it is, and fails there.
+class LongForm {
+ public:
+  explicit LongForm(const NativePath& path) : text_(path.c_str()) {
+    if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return;
+    try {
+      long_ = FullLongForm(path);
+      text_ = long_.c_str();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  LongForm(const LongForm&) = delete;
+  LongForm& operator=(const LongForm&) = delete;
+  const wchar_t* c_str() const { return text_; }
+
+ private:
+  NativePath long_;
+  const wchar_t* text_;
+};
 
 }  // namespace
 
