@@ -76,8 +76,10 @@ BOOL CALLBACK FindBox(HWND window, LPARAM found) {
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   BoxRun& run = *CurrentRun;
-  if (++run.Ticks > 1000) ADD_FAILURE() << "the box never showed";
-  if (run.Dialog == nullptr) EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&run.Dialog));
+  if (run.Dialog == nullptr) {
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&run.Dialog));
+    if (run.Dialog == nullptr && ++run.Ticks == 1000) ADD_FAILURE() << "the box has not shown for 15 s";
+  }
   if (run.Dialog == nullptr || !IsWindowVisible(run.Dialog)) return;
   // One step per tick: timer messages come only once the queue is empty, so each step
   // sees what the step before posted handled.
