@@ -104,4 +104,52 @@ std::optional<std::vector<Header>> ListEntries(const std::filesystem::path& path
   return archive.ListAll();
 }
 
+namespace {
+// Only the text of the call's kind is made: a path need not have a narrow form.
+void MakePath(TextKind kind, const std::filesystem::path& path, std::string& narrow, WideString& wide) {
+  if (kind == TextKind::Narrow)
+    narrow = NarrowPath(path);
+  else
+    wide = WidePath(path);
+}
+
+// Each name ended by a NUL, the whole by an empty name; the names are UTF-8.
+void MakeLists(TextKind kind, const std::vector<std::string>& names, std::string& narrow, WideString& wide) {
+  for (const std::string& name : names) {
+    if (kind == TextKind::Narrow)
+      narrow.append(NarrowPath(std::filesystem::u8path(name))).push_back('\0');
+    else
+      wide.append(WidePath(std::filesystem::u8path(name))).push_back(0);
+  }
+  narrow.push_back('\0');
+  wide.push_back(0);
+}
+}  // namespace
+
+DeleteCall::DeleteCall(const std::filesystem::path& container, const std::vector<std::string>& names, TextKind kind)
+    : kind_(kind) {
+  MakePath(kind, container, path_, widePath_);
+  MakeLists(kind, names, list_, wideList_);
+}
+
+int DeleteCall::operator()() {
+  if (kind_ == TextKind::Narrow) return DeleteFiles(path_.data(), list_.data());
+  return DeleteFilesW(widePath_.data(), wideList_.data());
+}
+
+PackCall::PackCall(const std::filesystem::path& container, const std::filesystem::path& sourceFolder,
+                   const std::vector<std::string>& names, int flags, TextKind kind)
+    : kind_(kind), flags_(flags) {
+  MakePath(kind, container, path_, widePath_);
+  MakePath(kind, sourceFolder, folder_, wideFolder_);
+  folder_ += platform::kSeparator;
+  wideFolder_ += platform::WideChar(platform::kSeparator);
+  MakeLists(kind, names, list_, wideList_);
+}
+
+int PackCall::operator()() {
+  if (kind_ == TextKind::Narrow) return PackFiles(path_.data(), nullptr, folder_.data(), list_.data(), flags_);
+  return PackFilesW(widePath_.data(), nullptr, wideFolder_.data(), wideList_.data(), flags_);
+}
+
 }  // namespace zeb::test

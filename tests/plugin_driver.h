@@ -62,4 +62,31 @@ class OpenedArchive {
 // All entries' headers of a container, or none when it does not open.
 std::optional<std::vector<Header>> ListEntries(const std::filesystem::path& path, TextKind kind = TextKind::Wide);
 
+// DeleteFiles(W) and PackFiles(W) with their text made beforehand, so that a call runs
+// the export and nothing else.
+class DeleteCall {
+ public:
+  DeleteCall(const std::filesystem::path& container, const std::vector<std::string>& names, TextKind kind);
+  int operator()();
+
+ private:
+  TextKind kind_;
+  std::string path_, list_;
+  WideString widePath_, wideList_;
+};
+
+class PackCall {
+ public:
+  // The source folder is given its trailing separator, as the host passes it.
+  PackCall(const std::filesystem::path& container, const std::filesystem::path& sourceFolder,
+           const std::vector<std::string>& names, int flags, TextKind kind);
+  int operator()();
+
+ private:
+  TextKind kind_;
+  int flags_;
+  std::string path_, folder_, list_;
+  WideString widePath_, wideFolder_, wideList_;
+};
+
 }  // namespace zeb::test

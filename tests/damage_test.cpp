@@ -1,0 +1,310 @@
+// Every cut and many flipped bits of a few containers, through every entry point. Whatever
+// the damage, each call answers with one of its codes and leaves no handle, temporary file
+// or partial extraction behind; a container is untouched or completely rewritten.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "container/image_entry.h"
+#include "platform/fault_switch.h"
+#include "tests/plugin_driver.h"
+#include "tests/temp_folder.h"
+
+namespace zeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+using wcx::E_BAD_DATA;
+using wcx::E_EREAD;
+using wcx::E_EWRITE;
+using wcx::E_UNKNOWN_FORMAT;
+using wcx::PK_EXTRACT;
+using wcx::PK_PACK_SAVE_PATHS;
+
+// Each run costs a few dozen file operations, which are slow under Wine (the whole sweep
+// takes a minute there): on Windows every third damage is tried, cuts and flips alike, so
+// that every byte still gets flips and both text kinds still take turns.
+#ifdef _WIN32
+constexpr size_t kStride = 3;
+#else
+constexpr size_t kStride = 1;
+#endif
+
+struct DamageFixture {
+  const char* Name;
+  ContainerType Type;
+  std::vector<FixtureImage> Images;
+  ContainerLayout Layout;
+};
+
+FixtureImage IconDib(uint32_t side, uint16_t bits) {
+  return {MakeDib(side, side, bits), IconDirBytes(side, side, bits)};
+}
+FixtureImage CursorDib(uint32_t side, uint16_t bits) {
+  return {MakeDib(side, side, bits), CursorDirBytes(side, side, 3, 5)};
+}
+FixtureImage Png(uint32_t side, uint8_t colorType) {
+  return {MakePng(side, side, colorType, 12), IconDirBytes(side, side, 32)};
+}
+
+const std::vector<DamageFixture>& Fixtures() {
+  static const std::vector<DamageFixture> fixtures = [] {
+    ContainerLayout gaps, reversed, trailing;
+    gaps.GapBefore = 5;
+    reversed.ReverseData = true;
+    trailing.TrailingBytes = 9;
+    return std::vector<DamageFixture>{
+        {"IconDib", ContainerType::Icon, {IconDib(8, 4), IconDib(4, 1), IconDib(4, 32)}, {}},
+        {"CursorDibAndPng", ContainerType::Cursor, {CursorDib(8, 1), Png(16, 6), Png(32, 3)}, {}},
+        {"Gaps", ContainerType::Icon, {IconDib(4, 1), Png(16, 2), IconDib(8, 4)}, gaps},
+        {"OutOfOrder", ContainerType::Cursor, {Png(16, 6), CursorDib(4, 1), CursorDib(8, 4)}, reversed},
+        {"Trailing", ContainerType::Icon, {Png(16, 6), IconDib(4, 4)}, trailing},
+    };
+  }();
+  return fixtures;
+}
+
+// The directory as the damaged bytes hold it; only asked of files that opened, whose
+// directory the plug-in has read in full.
+std::vector<IconDirEntry> Directory(const Bytes& file) {
+  std::vector<IconDirEntry> entries(LoadLe16(file.data() + 4));
+  for (size_t i = 0; i < entries.size(); ++i)
+    entries[i] = IconDirEntry::Load(file.data() + IconDirHeader::kBytes + IconDirEntry::kBytes * i);
+  return entries;
+}
+
+bool Whole(const Bytes& file, const IconDirEntry& e) { return uint64_t(e.ImageOffset) + e.BytesInRes <= file.size(); }
+
+FixtureImage ImageAt(const Bytes& file, const IconDirEntry& e) {
+  FixtureImage image;
+  image.Data.assign(file.begin() + e.ImageOffset, file.begin() + e.ImageOffset + e.BytesInRes);
+  StoreLe32(image.DirBytes.data(), e.Opaque0);
+  StoreLe32(image.DirBytes.data() + 4, e.Opaque1);
+  return image;
+}
+
+bool IsPngAt(const Bytes& file, const IconDirEntry& e) {
+  return LoadLe32(file.data() + e.ImageOffset) == kPngSignature;
+}
+
+// What extracting the entry must write: a one-image file for a DIB image, the bare
+// stream for a PNG one.
+Bytes Extracted(const Bytes& file, ContainerType type, const IconDirEntry& e) {
+  FixtureImage image = ImageAt(file, e);
+  return IsPngAt(file, e) ? image.Data : MakeOneImageFile(type, image);
+}
+
+// The images of a container whose directory and data lie within the file; none otherwise.
+std::optional<std::vector<FixtureImage>> ImagesOf(const Bytes& file) {
+  if (file.size() < IconDirHeader::kBytes) return std::nullopt;
+  size_t count = LoadLe16(file.data() + 4);
+  if (file.size() < IconDirHeader::kBytes + IconDirEntry::kBytes * count) return std::nullopt;
+  std::vector<FixtureImage> images;
+  for (const IconDirEntry& e : Directory(file)) {
+    if (!Whole(file, e)) return std::nullopt;
+    images.push_back(ImageAt(file, e));
+  }
+  return images;
+}
+
+auto Sorted(std::vector<FixtureImage> images) {
+  std::vector<std::pair<std::array<uint8_t, 8>, Bytes>> all;
+  for (FixtureImage& image : images) all.emplace_back(image.DirBytes, std::move(image.Data));
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// Every image long enough that the 44 bytes read of each at listing are surely there.
+bool AllListable(const std::vector<FixtureImage>& images) {
+  return std::all_of(images.begin(), images.end(),
+                     [](const FixtureImage& image) { return image.Data.size() >= kImageHeadBytes; });
+}
+
+class DamageTest : public ::testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    InstallProgress();
+    const DamageFixture& f = Fixtures()[GetParam()];
+    original_ = MakeContainer(f.Type, f.Images, f.Layout);
+    container_ = folder_ / "art.ico";
+    out_ = folder_ / "out";
+    source_ = folder_ / "source";
+    fs::create_directory(out_);
+    fs::create_directory(source_);
+    added_ = IconDib(12, 24);
+    WriteBytes(source_ / "add.ico", MakeOneImageFile(ContainerType::Icon, added_));
+    WriteBytes(container_, original_);
+    std::optional<std::vector<Header>> names = ListEntries(container_);
+    ASSERT_TRUE(names && !names->empty());
+    firstName_ = names->front().Name;
+    openBefore_ = platform::faults::OpenFiles();
+  }
+
+  // Nothing may stay open or behind but the container and the two folders.
+  void ExpectCleanFolder() {
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore_);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "out", "source"}));
+    EXPECT_TRUE(fs::is_empty(out_));
+    EXPECT_TRUE(fs::exists(source_ / "add.ico"));
+  }
+
+  // The codes an editing call gives for a container that does not open.
+  static int EditingCodeFor(int openResult, const Bytes& damaged) {
+    if (openResult == E_BAD_DATA) return E_EWRITE;
+    return damaged.size() < kContainerHeadBytes ? E_EREAD : E_UNKNOWN_FORMAT;
+  }
+
+  // Opens, lists and extracts every entry; the open's result and the listed names.
+  std::pair<int, std::vector<std::string>> ListAndExtract(const Bytes& damaged, TextKind kind) {
+    std::vector<std::string> names;
+    OpenedArchive archive(container_, kind);
+    int openResult = archive.OpenResult();
+    if (!archive.IsOpen()) {
+      EXPECT_TRUE(openResult == E_UNKNOWN_FORMAT || openResult == E_BAD_DATA) << openResult;
+      return {openResult, names};
+    }
+    EXPECT_EQ(openResult, 0);
+    ContainerType type = ContainerType(LoadLe16(damaged.data() + 2));
+    std::vector<IconDirEntry> directory = Directory(damaged);
+    while (std::optional<Header> header = archive.Next()) {
+      size_t i = names.size();
+      if (i == directory.size()) {
+        ADD_FAILURE() << "more entries than the directory holds";
+        break;
+      }
+      const IconDirEntry& e = directory[i];
+      names.push_back(header->Name);
+      EXPECT_EQ(header->PackSize, e.BytesInRes) << i;
+      EXPECT_EQ(header->UnpSize, IsPngAt(damaged, e) ? e.BytesInRes : e.BytesInRes + 22) << i;
+      fs::path out = out_ / ("entry" + std::to_string(i));
+      int result = archive.Process(PK_EXTRACT, out);
+      if (Whole(damaged, e)) {
+        EXPECT_EQ(result, 0) << i;
+        EXPECT_TRUE(fs::exists(out) && ReadBytes(out) == Extracted(damaged, type, e)) << i;
+      } else {
+        EXPECT_EQ(result, E_BAD_DATA) << i;
+        EXPECT_FALSE(fs::exists(out)) << i;
+      }
+      fs::remove(out);
+    }
+    EXPECT_EQ(names.size(), directory.size());
+    EXPECT_EQ(archive.Close(), 0);
+    return {openResult, names};
+  }
+
+  // Deletes `name` (an entry's or "*.*") from a fresh copy of the damaged file.
+  void Delete(const Bytes& damaged, TextKind kind, int openResult, const std::vector<std::string>& names,
+              const std::string& name) {
+    WriteBytes(container_, damaged);
+    int result = DeleteCall(container_, {name}, kind)();
+    Bytes now = ReadBytes(container_);
+    ExpectCleanFolder();
+    if (openResult != 0) {
+      EXPECT_EQ(result, EditingCodeFor(openResult, damaged));
+      EXPECT_TRUE(now == damaged);
+      return;
+    }
+    std::vector<IconDirEntry> directory = Directory(damaged);
+    std::vector<FixtureImage> kept;
+    bool whole = true;
+    for (size_t i = 0; i < directory.size(); ++i) {
+      if (name == "*.*" || names[i] == name) continue;
+      whole = whole && Whole(damaged, directory[i]);
+      if (whole) kept.push_back(ImageAt(damaged, directory[i]));
+    }
+    if (directory.size() < 2 || kept.size() == directory.size()) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(now == damaged);
+    } else if (!whole) {
+      EXPECT_EQ(result, E_EWRITE);
+      EXPECT_TRUE(now == damaged);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(now == MakeContainer(ContainerType(LoadLe16(damaged.data() + 2)), kept));
+      if (!kept.empty() && AllListable(kept)) {
+        std::optional<std::vector<Header>> again = ListEntries(container_, kind);
+        EXPECT_TRUE(again && again->size() == kept.size());
+      }
+    }
+  }
+
+  // Packs one good file into a fresh copy of the damaged file.
+  void Pack(const Bytes& damaged, TextKind kind, int openResult) {
+    WriteBytes(container_, damaged);
+    int result = PackCall(container_, source_, {"add.ico"}, PK_PACK_SAVE_PATHS, kind)();
+    Bytes now = ReadBytes(container_);
+    ExpectCleanFolder();
+    if (openResult != 0) {
+      EXPECT_EQ(result, EditingCodeFor(openResult, damaged));
+      EXPECT_TRUE(now == damaged);
+      return;
+    }
+    std::optional<std::vector<FixtureImage>> old = ImagesOf(damaged);
+    if (!old) {
+      EXPECT_EQ(result, E_EWRITE);
+      EXPECT_TRUE(now == damaged);
+      return;
+    }
+    EXPECT_EQ(result, 0);
+    // The old images and the new one, each once, back to back behind the directory.
+    std::optional<std::vector<FixtureImage>> packed = ImagesOf(now);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(LoadLe16(now.data() + 2), LoadLe16(damaged.data() + 2));
+    EXPECT_TRUE(now == MakeContainer(ContainerType(LoadLe16(now.data() + 2)), *packed));
+    old->push_back(added_);
+    EXPECT_TRUE(Sorted(*packed) == Sorted(*old));
+    if (AllListable(*packed)) {
+      std::optional<std::vector<Header>> again = ListEntries(container_, kind);
+      EXPECT_TRUE(again && again->size() == packed->size());
+    }
+  }
+
+  // Every entry point on one damaged file; false once something failed.
+  bool Check(const Bytes& damaged, size_t index, const std::string& what) {
+    SCOPED_TRACE(what + " (" + KindName(index % 2 == 0 ? TextKind::Narrow : TextKind::Wide) + ")");
+    TextKind kind = index % 2 == 0 ? TextKind::Narrow : TextKind::Wide;
+    InstallProgress();
+    WriteBytes(container_, damaged);
+    auto [openResult, names] = ListAndExtract(damaged, kind);
+    EXPECT_TRUE(ReadBytes(container_) == damaged);
+    ExpectCleanFolder();
+    Delete(damaged, kind, openResult, names, names.empty() ? firstName_ : names.front());
+    Delete(damaged, kind, openResult, names, "*.*");
+    Pack(damaged, kind, openResult);
+    // The host reads a negative size as a percentage.
+    for (const auto& [name, size] : Progress().Calls) EXPECT_GE(size, 0) << name;
+    return !HasFailure();
+  }
+
+  TempFolder folder_;
+  Bytes original_;
+  fs::path container_, out_, source_;
+  FixtureImage added_;
+  std::string firstName_;
+  int openBefore_ = 0;
+};
+
+TEST_P(DamageTest, EveryCut) {
+  for (size_t length = 0; length < original_.size(); length += kStride) {
+    Bytes damaged(original_.begin(), original_.begin() + length);
+    if (!Check(damaged, length, "cut to " + std::to_string(length) + " bytes")) return;
+  }
+}
+
+// The header, the directory and the start of the first image, where a flip changes what
+// is read rather than what is copied.
+TEST_P(DamageTest, EveryFlipOfTheHeadAndDirectory) {
+  size_t directoryEnd = IconDirHeader::kBytes + IconDirEntry::kBytes * Fixtures()[GetParam()].Images.size();
+  size_t end = std::min(original_.size(), std::max<size_t>(64, directoryEnd));
+  for (size_t bit = 0; bit < end * 8; bit += kStride) {
+    Bytes damaged = original_;
+    damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+    if (!Check(damaged, bit, "byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8))) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, DamageTest, ::testing::Range<size_t>(0, Fixtures().size()),
+                         [](const auto& info) { return std::string(Fixtures()[info.param].Name); });
+
+}  // namespace
+}  // namespace zeb::test

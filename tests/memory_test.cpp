@@ -1,0 +1,317 @@
+// Exhausted memory at every allocation an entry point makes: the k-th allocation inside
+// the plug-in fails, for k = 1, 2, ... until a run makes fewer than k. Each call answers
+// with its code for exhausted memory or succeeds, and leaves the container old or new,
+// no temporary file and no open handle. Leaks show in the sanitizer build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/fault_switch.h"
+#include "tests/plugin_driver.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+// Plain data, zero before any constructor runs: allocations made at start-up find the
+// switch off.
+struct AllocationSwitch {
+  bool Armed;
+  unsigned long Made;
+  unsigned long FailAt;
+  unsigned long Failed;
+};
+AllocationSwitch allocations;
+
+bool FailThisAllocation() {
+  if (!allocations.Armed || ++allocations.Made != allocations.FailAt) return false;
+  ++allocations.Failed;
+  return true;
+}
+
+// Everything goes to malloc, so AddressSanitizer and LeakSanitizer still see every block
+// and the same replacement serves the sanitizer build.
+void* Allocate(std::size_t size) noexcept {
+  if (FailThisAllocation()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+  if (FailThisAllocation()) return nullptr;
+  std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+#ifdef _WIN32
+  return _aligned_malloc(size == 0 ? 1 : size, align);
+#else
+  void* block = nullptr;
+  return posix_memalign(&block, align, size == 0 ? 1 : size) == 0 ? block : nullptr;
+#endif
+}
+
+void FreeAligned(void* block) noexcept {
+#ifdef _WIN32
+  _aligned_free(block);
+#else
+  std::free(block);
+#endif
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  if (void* block = Allocate(size)) return block;
+  throw std::bad_alloc();
+}
+
+void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
+  if (void* block = AllocateAligned(size, alignment)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return AllocateAlignedOrThrow(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return AllocateAlignedOrThrow(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return AllocateAligned(size, alignment);
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { FreeAligned(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(block); }
+
+namespace zeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+using wcx::E_BAD_DATA;
+using wcx::E_END_ARCHIVE;
+using wcx::E_EWRITE;
+using wcx::PK_EXTRACT;
+using wcx::PK_PACK_MOVE_FILES;
+
+// A new sweep run that fails its k-th allocation.
+void FailAllocation(unsigned long k) { allocations = {false, 0, k, 0}; }
+// True once a run failed no allocation. Every entry point allocates, so a sweep that
+// ends at its first run would mean that the allocator in use is not this one.
+bool SweepDone(unsigned long k) {
+  if (allocations.Failed > 0) return false;
+  EXPECT_GT(k, 1u) << "no allocation was counted";
+  return true;
+}
+
+// Only the entry point's own allocations count, none of the test's or GoogleTest's.
+template <class Call>
+auto Armed(Call call) {
+  allocations.Armed = true;
+  auto result = call();
+  allocations.Armed = false;
+  return result;
+}
+
+FixtureImage Dib(uint32_t side, uint16_t bits) { return {MakeDib(side, side, bits), IconDirBytes(side, side, bits)}; }
+
+// The host's callbacks allocate nothing, so every allocation counted is the plug-in's.
+int WCX_API Proceed(char*, int) { return 1; }
+int WCX_API ProceedW(platform::WideChar*, int) { return 1; }
+
+class MemoryTest : public ::testing::TestWithParam<TextKind> {
+ protected:
+  void SetUp() override {
+    wcx::Handle noContainer = reinterpret_cast<wcx::Handle>(intptr_t(-1));
+    SetProcessDataProc(noContainer, Proceed);
+    SetProcessDataProcW(noContainer, ProceedW);
+    openBefore_ = platform::faults::OpenFiles();
+  }
+
+  void ExpectNothingLeft(const std::vector<std::string>& files, unsigned long k) {
+    EXPECT_EQ(folder_.FileNames(), files) << k;
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore_) << k;
+  }
+
+  TempFolder folder_;
+  int openBefore_ = 0;
+};
+
+// Names past the short-string size, so that naming entries would have to allocate.
+TEST_P(MemoryTest, OpenListAndExtract) {
+  FixtureImage png{MakePng(48, 48, 6, 60), IconDirBytes(48, 48, 32)};
+  std::vector<FixtureImage> images = {Dib(16, 4), png, Dib(32, 32)};
+  std::vector<Bytes> extracted = {MakeOneImageFile(ContainerType::Cursor, images[0]), png.Data,
+                                  MakeOneImageFile(ContainerType::Cursor, images[2])};
+  fs::path container = folder_ / "a rather long container name.cur";
+  WriteBytes(container, MakeContainer(ContainerType::Cursor, images));
+  std::optional<std::vector<Header>> headers = ListEntries(container, GetParam());
+  ASSERT_TRUE(headers);
+  std::vector<std::string> names;
+  for (const Header& h : *headers) names.push_back(h.Name);
+  ASSERT_EQ(names.size(), images.size());
+
+  bool narrow = GetParam() == TextKind::Narrow;
+  std::string narrowPath = NarrowPath(container);
+  WideString widePath = WidePath(container);
+  std::vector<fs::path> outs;
+  std::vector<std::string> narrowOuts;
+  std::vector<WideString> wideOuts;
+  for (size_t i = 0; i < images.size(); ++i) {
+    outs.push_back(folder_ / ("out" + std::to_string(i)));
+    narrowOuts.push_back(NarrowPath(outs.back()));
+    wideOuts.push_back(WidePath(outs.back()));
+  }
+  auto record = std::make_unique<wcx::tHeaderDataEx>();
+  auto wideRecord = std::make_unique<wcx::tHeaderDataExW>();
+
+  for (unsigned long k = 1;; ++k) {
+    wcx::tOpenArchiveData data{};
+    wcx::tOpenArchiveDataW wideData{};
+    data.ArcName = narrowPath.data();
+    wideData.ArcName = widePath.data();
+    data.OpenMode = wideData.OpenMode = wcx::PK_OM_EXTRACT;
+    FailAllocation(k);
+    wcx::Handle handle = Armed([&] { return narrow ? OpenArchive(&data) : OpenArchiveW(&wideData); });
+    int openResult = narrow ? data.OpenResult : wideData.OpenResult;
+    size_t listed = 0, whole = 0;
+    if (handle == nullptr) {
+      EXPECT_EQ(openResult, E_BAD_DATA) << k;
+    } else {
+      EXPECT_EQ(openResult, 0) << k;
+      for (;;) {
+        std::memset(record.get(), 0, sizeof *record);
+        std::memset(wideRecord.get(), 0, sizeof *wideRecord);
+        int result = Armed(
+            [&] { return narrow ? ReadHeaderEx(handle, record.get()) : ReadHeaderExW(handle, wideRecord.get()); });
+        if (result != 0) {
+          EXPECT_EQ(result, E_END_ARCHIVE) << k;
+          break;
+        }
+        ASSERT_LT(listed, names.size()) << k;
+        EXPECT_EQ(narrow ? std::string(record->FileName) : ToUtf8(wideRecord->FileName), names[listed]) << k;
+        result = Armed([&] {
+          return narrow ? ProcessFile(handle, PK_EXTRACT, nullptr, narrowOuts[listed].data())
+                        : ProcessFileW(handle, PK_EXTRACT, nullptr, wideOuts[listed].data());
+        });
+        if (result == 0) {
+          EXPECT_EQ(ReadBytes(outs[listed]), extracted[listed]) << k;
+          ++whole;
+        } else {
+          EXPECT_EQ(result, E_BAD_DATA) << k;
+          EXPECT_FALSE(fs::exists(outs[listed])) << k;
+        }
+        fs::remove(outs[listed]);
+        ++listed;
+      }
+      // A listing that opened is never cut short.
+      EXPECT_EQ(listed, names.size()) << k;
+      EXPECT_EQ(Armed([&] { return CloseArchive(handle); }), 0) << k;
+    }
+    ExpectNothingLeft({container.filename().string()}, k);
+    if (SweepDone(k)) {
+      EXPECT_EQ(whole, names.size()) << k;
+      break;
+    }
+  }
+}
+
+TEST_P(MemoryTest, Delete) {
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8), c = Dib(48, 32);
+  Bytes original = MakeContainer(ContainerType::Icon, {a, b, c});
+  Bytes rewritten = MakeContainer(ContainerType::Icon, {a, c});
+  fs::path container = folder_ / "a rather long container name.ico";
+  DeleteCall call(container, {"a rather long container name_32x32_8bit.ico"}, GetParam());
+  for (unsigned long k = 1;; ++k) {
+    WriteBytes(container, original);
+    FailAllocation(k);
+    int result = Armed([&] { return call(); });
+    Bytes now = ReadBytes(container);
+    if (result == 0) {
+      EXPECT_EQ(now, rewritten) << k;
+    } else {
+      EXPECT_EQ(result, E_EWRITE) << k;
+      EXPECT_EQ(now, original) << k;
+    }
+    ExpectNothingLeft({container.filename().string()}, k);
+    if (SweepDone(k)) {
+      EXPECT_EQ(result, 0) << k;
+      break;
+    }
+  }
+}
+
+// Into an existing container and into a new one, moving the packed file.
+TEST_P(MemoryTest, Pack) {
+  FixtureImage existing = Dib(16, 32), added = Dib(32, 4);
+  fs::path source = folder_ / "source folder";
+  fs::create_directory(source);
+  for (bool exists : {true, false}) {
+    fs::path container = folder_ / (exists ? "existing container.ico" : "new container.ico");
+    Bytes original = MakeContainer(ContainerType::Icon, {existing});
+    Bytes packed =
+        exists ? MakeContainer(ContainerType::Icon, {added, existing}) : MakeOneImageFile(ContainerType::Icon, added);
+    PackCall call(container, source, {"the added image.ico"}, PK_PACK_MOVE_FILES, GetParam());
+    for (unsigned long k = 1;; ++k) {
+      if (exists) WriteBytes(container, original);
+      WriteBytes(source / "the added image.ico", MakeOneImageFile(ContainerType::Icon, added));
+      FailAllocation(k);
+      int result = Armed([&] { return call(); });
+      bool moved = !fs::exists(source / "the added image.ico");
+      if (result == 0) {
+        EXPECT_EQ(ReadBytes(container), packed) << k;
+        EXPECT_TRUE(moved) << k;
+      } else {
+        EXPECT_EQ(result, E_EWRITE) << k;
+        EXPECT_EQ(exists ? ReadBytes(container) == original : !fs::exists(container), true) << k;
+        EXPECT_FALSE(moved) << k;
+      }
+      std::vector<std::string> files = {source.filename().string()};
+      if (exists || result == 0) files.insert(files.begin(), container.filename().string());
+      ExpectNothingLeft(files, k);
+      EXPECT_EQ(fs::is_empty(source), moved) << k;
+      fs::remove(container);
+      if (SweepDone(k)) {
+        EXPECT_EQ(result, 0) << k;
+        break;
+      }
+    }
+  }
+}
+
+TEST_P(MemoryTest, CanYouHandleThisFile) {
+  fs::path file = folder_ / "a rather long container name.ico";
+  WriteBytes(file, MakeContainer(ContainerType::Icon, {Dib(16, 4)}));
+  std::string narrowPath = NarrowPath(file);
+  WideString widePath = WidePath(file);
+  for (unsigned long k = 1;; ++k) {
+    FailAllocation(k);
+    int result = Armed([&] {
+      return GetParam() == TextKind::Narrow ? CanYouHandleThisFile(narrowPath.data())
+                                            : CanYouHandleThisFileW(widePath.data());
+    });
+    EXPECT_TRUE(result == 0 || result == 1) << k << ": " << result;
+    ExpectNothingLeft({file.filename().string()}, k);
+    if (SweepDone(k)) {
+      EXPECT_EQ(result, 1) << k;
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MemoryTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
+}  // namespace
+}  // namespace zeb::test
