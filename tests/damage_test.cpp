@@ -268,6 +268,13 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     auto [openResult, names] = ListAndExtract(damaged, kind);
     EXPECT_TRUE(ReadBytes(container_) == damaged);
     ExpectCleanFolder();
+    // Recognised by content exactly when the open got past the header.
+    std::string narrowPath = NarrowPath(container_);
+    WideString widePath = WidePath(container_);
+    int recognised =
+        kind == TextKind::Narrow ? CanYouHandleThisFile(narrowPath.data()) : CanYouHandleThisFileW(widePath.data());
+    EXPECT_EQ(recognised, openResult == E_UNKNOWN_FORMAT ? 0 : 1);
+    ExpectCleanFolder();
     Delete(damaged, kind, openResult, names, names.empty() ? firstName_ : names.front());
     Delete(damaged, kind, openResult, names, "*.*");
     Pack(damaged, kind, openResult);
