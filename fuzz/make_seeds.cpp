@@ -86,15 +86,16 @@ int main(int argc, char** argv) {
   fs::path out = argv[1];
   std::vector<Sample> samples = Containers();
 
-  // open: options, cancel, fault, container. The options walk through both text forms,
-  // the header records, the destination forms and the container names.
+  // open: options, destinations, cancel, fault, container. The options walk through both
+  // text forms, the header records, the destination forms and the container names.
   uint8_t openOptions[] = {0x00, 0x01, 0x02, 0x05, 0x0C, 0x11, 0x20, 0x31, 0x40, 0x81};
   for (size_t i = 0; i < samples.size(); ++i) {
     uint8_t options = openOptions[i % std::size(openOptions)];
-    Write(out / "open", samples[i].Name, Join({{options, 0, 0}, samples[i].Container}));
+    uint8_t destination = uint8_t(i % 8);
+    Write(out / "open", samples[i].Name, Join({{options, destination, 0, 0}, samples[i].Container}));
   }
-  Write(out / "open", "cancel", Join({{0x01, 1, 0}, samples[2].Container}));
-  Write(out / "open", "fault", Join({{0x00, 0, 9}, samples[2].Container}));
+  Write(out / "open", "cancel", Join({{0x01, 0, 1, 0}, samples[2].Container}));
+  Write(out / "open", "fault", Join({{0x00, 0, 0, 9}, samples[2].Container}));
 
   // delete: options, cancel, fault, pick, raw length, raw names, container.
   Bytes raw = {'*', '.', '*', 0, 'a', 'r', 't', '_', '8', '*', '.', '*'};

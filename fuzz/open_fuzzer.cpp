@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as a container, lists it and extracts its entries through the
 // narrow or the wide entry points, and holds what the host sees against the bytes.
 //
-// Input: options, cancel choice, fault choice, then the container's bytes.
+// Input: options, destination choices, cancel choice, fault choice, then the container's
+// bytes.
 #include <cstring>
 #include <memory>
 
@@ -27,6 +28,12 @@ enum Option : uint8_t {
   kNameBits = 16 | 32,  // which container name
   kSkipOdd = 64,        // PK_SKIP or PK_TEST for every other entry
   kEarlyProcess = 128,  // ProcessFile before any ReadHeader
+};
+
+enum Destination : uint8_t {
+  kOntoContainer = 1,  // the first entry onto the container being read
+  kMissingFolder = 2,  // the second into a folder that is not there
+  kOverwrite = 4,      // onto files that exist
 };
 
 const char* ContainerName(uint8_t options) {
@@ -189,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kMaxInput) return 0;
   InputReader input(data, size);
   uint8_t options = input.Byte();
+  uint8_t destination = input.Byte();
   uint8_t cancel = input.Byte();
   uint8_t fault = input.Byte();
   Bytes container = input.Rest();
@@ -224,18 +232,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(listed < count, "ReadHeader handed out more entries than the container holds");
       IconDirEntry dir = DirEntryOf(container, listed);
       CheckListed(container, type, dir, *header);
-      std::string name = "x" + std::to_string(listed);
-      fs::path target = folder / name;
       bool extract = listed < kMostExtracted && !((options & kSkipOdd) && listed % 2 == 1);
       int operation =
           extract ? (listed % 3 == 2 ? 3 : wcx::PK_EXTRACT) : (listed % 4 == 1 ? wcx::PK_TEST : wcx::PK_SKIP);
+      bool ontoContainer = extract && listed == 0 && (destination & kOntoContainer);
+      bool missingFolder = extract && listed == 1 && (destination & kMissingFolder);
+      fs::path into = missingFolder ? folder / "missing" : folder;
+      std::string name = ontoContainer ? path.filename().string() : "x" + std::to_string(listed);
+      fs::path target = into / name;
+      if ((destination & kOverwrite) && !ontoContainer && !missingFolder) test::WriteBytes(target, {'o', 'l', 'd'});
       size_t callsBefore = ProgressCalls();
       unsigned faultsBefore = FaultsSoFar();
-      int result = Process(options, handle, operation, folder, name);
-      if (extract) {
+      int result = Process(options, handle, operation, into, name);
+      if (ontoContainer || missingFolder) {
+        Require(result != wcx::E_SUCCESS && ProgressCalls() == callsBefore && !(missingFolder && fs::exists(into)),
+                "an extraction that cannot create its file did something");
+        Require(FaultsSoFar() > faultsBefore || result == wcx::E_ECREATE,
+                "a file that cannot be made is not E_ECREATE");
+        Require(test::ReadBytes(path) == container, "extracting onto the container changed it");
+      } else if (extract) {
         CheckExtraction(container, type, dir, target, result, callsBefore, cancel != 255, FaultsSoFar() > faultsBefore);
       } else {
-        Require(result == wcx::E_SUCCESS && !fs::exists(target), "skipping or testing did more than nothing");
+        Require(result == wcx::E_SUCCESS &&
+                    ReadIfThere(target) == ((destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>()),
+                "skipping or testing did more than nothing");
       }
       ++listed;
     }

@@ -5,6 +5,9 @@
 //
 // Input: two option bytes, cancel choice, fault choice, the first file's length (16 bits)
 // and bytes, the second's, then the container's bytes.
+#include <algorithm>
+
+#include "container/image_entry.h"
 #include "fuzz/harness.h"
 #include "plugin/exports.h"
 #include "tests/plugin_driver.h"
@@ -86,8 +89,17 @@ bool HoldsImageOf(const Bytes& container, const Source& source) {
   return false;
 }
 
-// The new container: the expected type, its images back to back after the directory, and
-// each of them an old image or a packed file's.
+// The key of a DIB image whose first 44 bytes are its own; none for any other image,
+// whose key depends on its place in the old container or on the bytes after it.
+std::optional<ImageKey> OwnDibKey(const Bytes& data) {
+  if (data.size() < kImageHeadBytes || LoadLe32(data.data()) == kPngSignature) return std::nullopt;
+  return MakeImageKey(DibDepthByte(LoadLe16(data.data() + 14)), LoadLe32(data.data() + 4),
+                      LoadLe32(data.data() + 8) >> 1);
+}
+
+// The new container: the expected type, its images back to back after the directory,
+// each of them an old image or a packed file's, in descending key order, and no old
+// image beside the packed one that has its key.
 void CheckPacked(const Bytes& after, const std::optional<Bytes>& before, ContainerType type,
                  const std::vector<Source>& sources) {
   Require(after.size() >= IconDirHeader::kBytes, "the packed container has no header");
@@ -97,25 +109,35 @@ void CheckPacked(const Bytes& after, const std::optional<Bytes>& before, Contain
   Require(header.Count >= 1 && header.Count <= oldCount + sources.size(), "the packed container has a wrong count");
   uint64_t at = IconDirHeader::kBytes + uint64_t(IconDirEntry::kBytes) * header.Count;
   Require(after.size() >= at, "the packed directory is cut short");
+  std::vector<ImageKey> keys, packedKeys;
   for (size_t j = 0; j < header.Count; ++j) {
     IconDirEntry placed = DirEntryOf(after, j);
     Require(placed.ImageOffset == at, "the packed images do not follow one another");
     Bytes data = Slice(after, placed.ImageOffset, placed.BytesInRes);
     Require(data.size() == placed.BytesInRes, "a packed image runs past the end");
-    bool known = false;
-    for (size_t i = 0; i < oldCount && !known; ++i) {
-      IconDirEntry old = DirEntryOf(*before, i);
-      known = old.BytesInRes == placed.BytesInRes &&
-              SameImage(placed, data, old, Slice(*before, old.ImageOffset, old.BytesInRes));
+    bool old = false, packed = false;
+    for (size_t i = 0; i < oldCount && !old; ++i) {
+      IconDirEntry dir = DirEntryOf(*before, i);
+      old = dir.BytesInRes == placed.BytesInRes &&
+            SameImage(placed, data, dir, Slice(*before, dir.ImageOffset, dir.BytesInRes));
     }
     for (const Source& s : sources) {
-      if (known || s.Data.size() < kContainerHeadBytes) continue;
-      known = SameImage(placed, data, DirEntryOf(s.Data, 0), Bytes(s.Data.begin() + kContainerHeadBytes, s.Data.end()));
+      if (old || packed || s.Data.size() < kContainerHeadBytes) continue;
+      packed =
+          SameImage(placed, data, DirEntryOf(s.Data, 0), Bytes(s.Data.begin() + kContainerHeadBytes, s.Data.end()));
     }
-    Require(known, "a packed image is neither an old image nor a packed file");
+    Require(old || packed, "a packed image is neither an old image nor a packed file");
+    if (std::optional<ImageKey> key = OwnDibKey(data)) {
+      Require(keys.empty() || keys.back() >= *key, "the packed images are not in descending key order");
+      keys.push_back(*key);
+      if (packed) packedKeys.push_back(*key);
+    }
     at += placed.BytesInRes;
   }
   Require(after.size() == at, "the packed container has bytes after its images");
+  for (ImageKey key : packedKeys) {
+    Require(std::count(keys.begin(), keys.end(), key) == 1, "an image was kept beside the packed one of its key");
+  }
 }
 
 template <class CharT>
