@@ -64,13 +64,15 @@ def run_tool(*command):
 class Image:
     """One image of a container, as icotool and the directory describe it."""
 
-    def __init__(self, kind, width, height, bits, size, offset, is_png):
+    def __init__(self, kind, width, height, bits, size, offset, is_png, hotspot=None, dir_bytes=b"", data=b""):
         self.kind, self.width, self.height, self.bits = kind, width, height, bits
         self.size, self.offset, self.is_png = size, offset, is_png
+        # A cursor's hotspot as icotool reads it; the first 8 directory bytes and the data as stored.
+        self.hotspot, self.dir_bytes, self.data = hotspot, dir_bytes, data
 
 
 def read_images(path):
-    """The images of a container: sizes from the directory, the rest from icotool -l."""
+    """The images of a container: sizes and bytes from the directory, the rest from icotool -l."""
     listed = subprocess.run(["icotool", "-l", path], check=True, capture_output=True, text=True).stdout
     with open(path, "rb") as f:
         data = f.read()
@@ -80,10 +82,28 @@ def read_images(path):
         fields = dict(re.findall(r"--([a-z-]+)=(\d+)", line))
         size, offset = struct.unpack_from("<II", data, 6 + 16 * index + 8)
         kind = "cur" if line.startswith("--cursor") else "ico"
+        hotspot = (int(fields["hotspot-x"]), int(fields["hotspot-y"])) if kind == "cur" else None
+        entry = 6 + 16 * index
         images.append(Image(kind, int(fields["width"]), int(fields["height"]), int(fields["bit-depth"]), size,
-                            offset, data[offset:offset + 8] == PNG_SIGNATURE))
+                            offset, data[offset:offset + 8] == PNG_SIGNATURE, hotspot, data[entry:entry + 8],
+                            data[offset:offset + size]))
     assert len(images) == count, f"icotool lists {len(images)} images of {count} in {path}"
     return images
+
+
+def expected_entries(base, images, dib_extension):
+    """(name, pack size, unpacked size) of the images of a container, in their order."""
+    result, png_ordinal = [], 0
+    for image in images:
+        if image.is_png:
+            name = f"{base}_{image.width}x{image.height}_{image.bits}bit_{png_ordinal}.png"
+            png_ordinal += 1
+            unpacked = image.size
+        else:
+            name = f"{base}_{image.width}x{image.height}_{image.bits}bit.{dib_extension}"
+            unpacked = image.size + 22
+        result.append((name, image.size, unpacked))
+    return result
 
 
 def expected_listing(path):
@@ -92,17 +112,9 @@ def expected_listing(path):
     shown = time.localtime(CONTAINER_MTIME)
     second = shown.tm_sec - shown.tm_sec % 2 if is_windows_build() else shown.tm_sec
     stamp = time.strftime("%Y-%m-%d %H:%M:", shown) + f"{second:02d}"
-    lines, png_ordinal = [], 0
-    for image in read_images(path):
-        if image.is_png:
-            name = f"{base}_{image.width}x{image.height}_{image.bits}bit_{png_ordinal}.png"
-            png_ordinal += 1
-            unpacked = image.size
-        else:
-            name = f"{base}_{image.width}x{image.height}_{image.bits}bit.{image.kind}"
-            unpacked = image.size + 22
-        lines.append(f"{name}\t{image.size}\t{unpacked}\t{stamp}")
-    return lines
+    images = read_images(path)
+    kind = images[0].kind if images else "ico"
+    return [f"{name}\t{pack}\t{unpacked}\t{stamp}" for name, pack, unpacked in expected_entries(base, images, kind)]
 
 
 class Fixtures:
@@ -127,8 +139,9 @@ class Fixtures:
         # icotool writes DIBs of the depths asked for, and a PNG image stored raw.
         run_tool("icotool", "-c", "-o", p("tools.ico"), "-b", "32", p("rgba32.png"), "-b", "8", p("pal48.png"), "-b",
                  "4", p("pal16.png"), "-b", "1", p("mono24.png"), "--raw=" + p("rgba64.png"), "--raw=" + p("rgba32.png"))
-        run_tool("icotool", "-c", "--cursor", "--hotspot-x=5", "--hotspot-y=7", "-o", p("pointer.cur"),
-                 p("rgba32.png"), p("pal16.png"))
+        # icotool 0.32 sets a hotspot for the files that follow it: one for each image here.
+        run_tool("icotool", "-c", "--cursor", "-o", p("pointer.cur"), "--hotspot-x=5", "--hotspot-y=7",
+                 p("rgba32.png"), "--hotspot-x=3", "--hotspot-y=2", p("pal16.png"))
         shutil.copy(p("tools.ico"), p("ikon-é日.ico"))
         self.containers = ["magick.ico", "tools.ico", "pointer.cur", "ikon-é日.ico"]
         for name in self.containers:
@@ -148,6 +161,8 @@ class Fixtures:
         assert png == [True, False, False, False], f"ImageMagick's icon is not as expected: PNG {png}"
         depths = [(image.bits, image.is_png) for image in read_images(self.path("tools.ico"))]
         assert depths == [(32, False), (8, False), (4, False), (1, False), (32, True), (32, True)], f"icotool made {depths}"
+        hotspots = [image.hotspot for image in read_images(self.path("pointer.cur"))]
+        assert hotspots == [(5, 7), (3, 2)], f"icotool's cursor has the hotspots {hotspots}"
 
 
 def arguments_for(api):
@@ -204,14 +219,53 @@ class ListingTest(unittest.TestCase):
                     self.assertIn(f"{OPEN_CALL[api]}: {shown}", err)
 
 
+def new_folder(label):
+    """A fresh folder among the fixtures, so that each case sees only its own files."""
+    return tempfile.mkdtemp(prefix=label + "-", dir=FIX.folder)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+# An entry name ends in the image's width, height and depth (and a PNG ordinal).
+ENTRY_NAME = re.compile(r"_(\d+)x(\d+)_(\d+)bit(?:_\d+)?\.(ico|cur|png)$")
+
+
+def png_format(path):
+    """ImageMagick's reading of a PNG file: (format, width, height)."""
+    shown = subprocess.run(["identify", "-format", "%m %w %h\n", path], check=True, capture_output=True,
+                           text=True).stdout.split()
+    return shown[0], int(shown[1]), int(shown[2])
+
+
 class ExtractionTest(unittest.TestCase):
     def destination(self, label):
-        folder = tempfile.mkdtemp(prefix=label + "-", dir=FIX.folder)
-        return folder
+        return new_folder(label)
+
+    def check_extracted(self, container, folder, name, image):
+        """One extracted entry against the image it came from, as other programs read both."""
+        path = os.path.join(folder, name)
+        written = read_file(path)
+        width, height, bits, extension = ENTRY_NAME.search(name).groups()
+        shown = (int(width), int(height), int(bits))
+        self.assertEqual(os.stat(path).st_mtime, CONTAINER_MTIME, name)
+        if image.is_png:
+            self.assertEqual(extension, "png")
+            self.assertEqual(written, image.data, name)
+            self.assertEqual(png_format(path), ("PNG", *shown[:2]), name)
+            return
+        self.assertEqual(extension, image.kind, name)
+        self.assertEqual(written[22:], image.data, name)
+        (alone,) = read_images(path)
+        self.assertEqual((alone.kind, alone.width, alone.height, alone.bits), (image.kind, *shown), name)
+        self.assertEqual(alone.hotspot, image.hotspot, name)
+        self.assertEqual(alone.dir_bytes, image.dir_bytes, name)
 
     def test_extracts_every_entry(self):
         for api in APIS:
-            for name in ("magick.ico", "pointer.cur"):
+            for name in ("magick.ico", "tools.ico", "pointer.cur"):
                 with self.subTest(api=api, file=name):
                     out_folder = self.destination("all")
                     status, _, err = run_host("extract", host_path(FIX.path(name)), host_path(out_folder),
@@ -219,14 +273,9 @@ class ExtractionTest(unittest.TestCase):
                     self.assertEqual(status, 0, err)
                     listed = entries(expected_listing(FIX.path(name)))
                     self.assertEqual(sorted(os.listdir(out_folder)), sorted(entry[0] for entry in listed))
-                    with open(FIX.path(name), "rb") as f:
-                        container = f.read()
                     for (entry, _, unpacked), image in zip(listed, read_images(FIX.path(name))):
-                        with open(os.path.join(out_folder, entry), "rb") as f:
-                            written = f.read()
-                        self.assertEqual(len(written), unpacked, entry)
-                        # Past the one-image header of a DIB, the image data as stored.
-                        self.assertEqual(written[-image.size:], container[image.offset:image.offset + image.size])
+                        self.assertEqual(os.path.getsize(os.path.join(out_folder, entry)), unpacked, entry)
+                        self.check_extracted(name, out_folder, entry, image)
 
     def test_extracts_named_entries_only(self):
         listed = entries(expected_listing(FIX.path("tools.ico")))
