@@ -61,14 +61,8 @@ class DeletionTest : public ::testing::TestWithParam<TextKind> {
  protected:
   void SetUp() override { InstallProgress(); }
 
-  int Delete(const fs::path& container, const std::string& list) {
-    if (GetParam() == TextKind::Narrow) {
-      std::string path = NarrowPath(container), names = list;
-      return DeleteFiles(path.data(), names.data());
-    }
-    WideString path = WidePath(container), names;
-    for (char ch : list) names.push_back(static_cast<platform::WideChar>(ch));
-    return DeleteFilesW(path.data(), names.data());
+  int Delete(const fs::path& container, const std::vector<std::string>& names) {
+    return DeleteCall(container, names, GetParam())();
   }
 
   fs::path Write(const Bytes& bytes) {
@@ -87,7 +81,7 @@ TEST_P(DeletionTest, RewritesTheKeptImagesBackToBackInDirectoryOrder) {
   messy.ReverseData = true;
   messy.TrailingBytes = 5;
   fs::path path = Write(MakeContainer(ContainerType::Cursor, {a, b, c}, messy));
-  ASSERT_EQ(Delete(path, List({"art_32x32_8bit.cur"})), 0);
+  ASSERT_EQ(Delete(path, {"art_32x32_8bit.cur"}), 0);
   EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Cursor, {a, c}));
   EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
 }
@@ -95,15 +89,15 @@ TEST_P(DeletionTest, RewritesTheKeptImagesBackToBackInDirectoryOrder) {
 TEST_P(DeletionTest, DeletesEveryEntryOfOneName) {
   FixtureImage a = Dib(16, 4), b = Dib(32, 8);
   fs::path path = Write(MakeContainer(ContainerType::Icon, {a, b, a}));
-  ASSERT_EQ(Delete(path, List({"ART_16x16_4BIT.ICO"})), 0);
+  ASSERT_EQ(Delete(path, {"ART_16x16_4BIT.ICO"}), 0);
   EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
 }
 
 TEST_P(DeletionTest, EverythingLeavesAnEmptyDirectoryThatNoLongerOpens) {
   fs::path path = Write(MakeContainer(ContainerType::Cursor, {Dib(16, 4), Dib(32, 8)}));
-  ASSERT_EQ(Delete(path, List({"*.*"})), 0);
+  ASSERT_EQ(Delete(path, {"*.*"}), 0);
   EXPECT_EQ(ReadBytes(path), (Bytes{0, 0, 2, 0, 0, 0}));
-  EXPECT_EQ(Delete(path, List({"*.*"})), E_EREAD);
+  EXPECT_EQ(Delete(path, {"*.*"}), E_EREAD);
 }
 
 TEST_P(DeletionTest, LeavesSmallContainersAndUnmatchedListsAlone) {
@@ -113,7 +107,7 @@ TEST_P(DeletionTest, LeavesSmallContainersAndUnmatchedListsAlone) {
         Write(images == 0 ? MakeEmptyContainer(ContainerType::Icon) : MakeContainer(ContainerType::Icon, all));
     Bytes before = ReadBytes(path);
     const char* list = images < 2 ? "*.*" : "nothing.ico";
-    EXPECT_EQ(Delete(path, List({list})), 0) << images;
+    EXPECT_EQ(Delete(path, {list}), 0) << images;
     EXPECT_EQ(ReadBytes(path), before) << images;
     EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << images;
     EXPECT_TRUE(Progress().Calls.empty()) << images;
@@ -126,7 +120,7 @@ TEST_P(DeletionTest, ReportsDeletedEntriesOnceAndKeptOnesPerChunk) {
   FixtureImage small = Dib(16, 4);
   fs::path path = Write(MakeContainer(ContainerType::Icon, {small, big, small}));
   // Both 16x16 entries share one name: both go, each reported with its size.
-  ASSERT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), 0);
+  ASSERT_EQ(Delete(path, {"art_16x16_4bit.ico"}), 0);
   int smallSize = int(small.Data.size());
   std::vector<std::pair<std::string, int>> expected = {{"art_16x16_4bit.ico", smallSize},
                                                        {"art_64x64_32bit.ico", 0},
@@ -142,7 +136,7 @@ TEST_P(DeletionTest, CancellingAtAnyReportChangesNothing) {
   for (int cancelAt = 1; cancelAt <= 3; ++cancelAt) {
     fs::path path = Write(original);
     InstallProgress(cancelAt);
-    EXPECT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), E_EABORTED) << cancelAt;
+    EXPECT_EQ(Delete(path, {"art_16x16_4bit.ico"}), E_EABORTED) << cancelAt;
     EXPECT_EQ(ReadBytes(path), original) << cancelAt;
     EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << cancelAt;
   }
@@ -152,7 +146,7 @@ TEST_P(DeletionTest, RunsToTheEndWithoutACallback) {
   InstallProgress(0, true);
   FixtureImage a = Dib(16, 4), b = Dib(32, 8);
   fs::path path = Write(MakeContainer(ContainerType::Icon, {a, b}));
-  ASSERT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), 0);
+  ASSERT_EQ(Delete(path, {"art_16x16_4bit.ico"}), 0);
   EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
 }
 
@@ -161,7 +155,7 @@ TEST_P(DeletionTest, AKeptImageRunningPastTheEndChangesNothing) {
   cut.CutLastBytes = 3;
   Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)}, cut);
   fs::path path = Write(original);
-  EXPECT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), E_EWRITE);
+  EXPECT_EQ(Delete(path, {"art_16x16_4bit.ico"}), E_EWRITE);
   EXPECT_EQ(ReadBytes(path), original);
   EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
 }
@@ -172,7 +166,7 @@ TEST_P(DeletionTest, AReadOnlyContainerIsReadOnlyAgain) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   fs::perms before = fs::status(path).permissions();
-  ASSERT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), 0);
+  ASSERT_EQ(Delete(path, {"art_16x16_4bit.ico"}), 0);
   EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
   EXPECT_EQ(fs::status(path).permissions(), before);
 }
@@ -186,7 +180,7 @@ TEST_P(DeletionTest, AFailedReplaceKeepsTheOldContainerAndItsAttributes) {
   fs::perms before = fs::status(path).permissions();
   platform::FileHandle holder = platform::OpenForReading(WidePath(path));
   ASSERT_NE(holder, nullptr);
-  EXPECT_EQ(Delete(path, List({"art_16x16_4bit.ico"})), E_EWRITE);
+  EXPECT_EQ(Delete(path, {"art_16x16_4bit.ico"}), E_EWRITE);
   platform::Close(holder);
   EXPECT_EQ(ReadBytes(path), original);
   EXPECT_EQ(fs::status(path).permissions(), before);
@@ -195,14 +189,14 @@ TEST_P(DeletionTest, AFailedReplaceKeepsTheOldContainerAndItsAttributes) {
 #endif
 
 TEST_P(DeletionTest, RefusesWhatIsNotAContainer) {
-  EXPECT_EQ(Delete(folder_ / "missing.ico", List({"*.*"})), E_EOPEN);
+  EXPECT_EQ(Delete(folder_ / "missing.ico", {"*.*"}), E_EOPEN);
   Bytes shortFile(21, 0);
   fs::path path = Write(shortFile);
-  EXPECT_EQ(Delete(path, List({"*.*"})), E_EREAD);
+  EXPECT_EQ(Delete(path, {"*.*"}), E_EREAD);
   Bytes wrongType = MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)});
   wrongType[2] = 3;
   path = Write(wrongType);
-  EXPECT_EQ(Delete(path, List({"*.*"})), E_UNKNOWN_FORMAT);
+  EXPECT_EQ(Delete(path, {"*.*"}), E_UNKNOWN_FORMAT);
   EXPECT_EQ(ReadBytes(path), wrongType);
 }
 
@@ -212,7 +206,7 @@ TEST_P(DeletionTest, LeavesAnOpenListingUndisturbed) {
   OpenedArchive archive(listed, GetParam());
   ASSERT_TRUE(archive.Next());
   fs::path other = Write(MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)}));
-  ASSERT_EQ(Delete(other, List({"*.*"})), 0);
+  ASSERT_EQ(Delete(other, {"*.*"}), 0);
   std::optional<Header> next = archive.Next();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->Name, "listed_32x32_8bit.ico");
@@ -231,7 +225,7 @@ TEST_P(DeletionTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
     fs::perms before = fs::status(path).permissions();
     platform::faults::FailNthCall(k);
-    int result = Delete(path, List({"art_16x16_4bit.ico"}));
+    int result = Delete(path, {"art_16x16_4bit.ico"});
     bool injected = platform::faults::FaultsInjected() > 0;
     auto injectedKind = platform::faults::LastInjected();
     platform::faults::Reset();

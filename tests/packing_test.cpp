@@ -45,17 +45,7 @@ class PackingTest : public ::testing::TestWithParam<TextKind> {
   }
 
   int Pack(const fs::path& container, const std::vector<std::string>& names, int flags = PK_PACK_SAVE_PATHS) {
-    std::string list;
-    for (const std::string& n : names) list.append(n).push_back('\0');
-    list.push_back('\0');
-    std::string folder = NarrowPath(source_) + kSep;
-    if (GetParam() == TextKind::Narrow) {
-      std::string path = NarrowPath(container);
-      return PackFiles(path.data(), nullptr, folder.data(), list.data(), flags);
-    }
-    WideString path = WidePath(container), wideFolder = WidePath(fs::u8path(folder)), wideList;
-    for (char c : list) wideList.push_back(static_cast<platform::WideChar>(c));
-    return PackFilesW(path.data(), nullptr, wideFolder.data(), wideList.data(), flags);
+    return PackCall(container, source_, names, flags, GetParam())();
   }
 
   std::vector<std::string> Names(const fs::path& container) {
