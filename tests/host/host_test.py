@@ -53,8 +53,13 @@ def run_host(*arguments, plugin=None, options=()):
     """Runs wcxhost OPTIONS PLUGIN ARGUMENTS...; returns (exit status, stdout, stderr)."""
     command = [CONFIG.emulator] if CONFIG.emulator else []
     command += [CONFIG.host, *options, host_path(plugin or CONFIG.plugin), *arguments]
-    done = subprocess.run(command, capture_output=True, timeout=300)
-    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8", "replace")
+    # Files, not pipes: Wine's server and services inherit them, and a pipe would stay open
+    # until they exit, seconds after the host has.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(command, stdout=out, stderr=err, timeout=300)
+        out.seek(0)
+        err.seek(0)
+        return done.returncode, out.read().decode("utf-8"), err.read().decode("utf-8", "replace")
 
 
 def run_tool(*command):
@@ -142,6 +147,9 @@ class Fixtures:
         # icotool 0.32 sets a hotspot for the files that follow it: one for each image here.
         run_tool("icotool", "-c", "--cursor", "-o", p("pointer.cur"), "--hotspot-x=5", "--hotspot-y=7",
                  p("rgba32.png"), "--hotspot-x=3", "--hotspot-y=2", p("pal16.png"))
+        # A 256-pixel DIB between two small ones: its data takes five chunks of a copy.
+        run_tool("icotool", "-c", "-o", p("large.ico"), "-b", "4", p("pal16.png"), "-b", "32", p("rgba256.png"),
+                 "-b", "8", p("pal48.png"))
         shutil.copy(p("tools.ico"), p("ikon-é日.ico"))
         self.containers = ["magick.ico", "tools.ico", "pointer.cur", "ikon-é日.ico"]
         for name in self.containers:
@@ -163,6 +171,47 @@ class Fixtures:
         assert depths == [(32, False), (8, False), (4, False), (1, False), (32, True), (32, True)], f"icotool made {depths}"
         hotspots = [image.hotspot for image in read_images(self.path("pointer.cur"))]
         assert hotspots == [(5, 7), (3, 2)], f"icotool's cursor has the hotspots {hotspots}"
+
+
+def container_type(path):
+    return struct.unpack_from("<H", read_file(path), 2)[0]
+
+
+def container_bytes(kind, images):
+    """A container as the plug-in writes one: the directory, then the images back to back."""
+    offset = 6 + 16 * len(images)
+    head, data = struct.pack("<HHH", 0, kind, len(images)), b""
+    for image in images:
+        head += image.dir_bytes + struct.pack("<II", len(image.data), offset + len(data))
+        data += image.data
+    return head + data
+
+
+def leftovers(folder):
+    """Temporary files of the plug-in (Wine keeps three letters of the prefix)."""
+    return [name for name in os.listdir(folder) if name.upper().startswith("ZEB")]
+
+
+def copied_fixture(name, label):
+    """A copy of a fixture, times kept, alone in a fresh folder."""
+    path = os.path.join(new_folder(label), name)
+    shutil.copy2(FIX.path(name), path)
+    return path
+
+
+def progress_calls(err):
+    """The callbacks that --progress printed, as (name, size)."""
+    calls = []
+    for line in err.splitlines():
+        if line.startswith("progress\t"):
+            _, name, size = line.split("\t")
+            calls.append((name, int(size)))
+    return calls
+
+
+def chunk_sizes(size):
+    """The pieces in which the plug-in copies an image."""
+    return [min(65536, size - done) for done in range(0, size, 65536)]
 
 
 def arguments_for(api):
@@ -315,6 +364,99 @@ class ExtractionTest(unittest.TestCase):
                 self.assertEqual(status, 21)
                 self.assertIn("E_EABORTED (21)", err)
                 self.assertEqual(os.listdir(out_folder), [])
+
+
+# Deletion and packing take text in one of two forms: --api=ex uses the narrow calls as
+# --api=narrow does.
+EDIT_APIS = ("wide", "narrow")
+DELETE_CALL = {"wide": "DeleteFilesW", "narrow": "DeleteFiles"}
+PACK_CALL = {"wide": "PackFilesW", "narrow": "PackFiles"}
+
+
+class DeletionTest(unittest.TestCase):
+    def delete(self, path, *names, api="wide", options=()):
+        return run_host("delete", host_path(path), *names, options=arguments_for(api) + list(options))
+
+    def test_deletes_matching_entries(self):
+        cases = [
+            ("a named PNG entry, whose ordinal the later PNG takes", "tools.ico", ["tools_64x64_32bit_0.png"], {4}),
+            ("a prefix and *.*, in another case", "tools.ico", ["TOOLS_32X32*.*"], {0, 5}),
+            ("the second name of the list; hotspots kept", "pointer.cur", ["nothing.cur", "POINTER_32x32_32BIT.CUR"],
+             {0}),
+            ("*.* leaves a container of no images", "magick.ico", ["*.*"], {0, 1, 2, 3}),
+        ]
+        for api in EDIT_APIS:
+            for label, name, names, deleted in cases:
+                with self.subTest(label, api=api):
+                    path = copied_fixture(name, "delete")
+                    images = read_images(path)
+                    kept = [image for index, image in enumerate(images) if index not in deleted]
+                    status, _, err = self.delete(path, *names, api=api)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(read_file(path), container_bytes(container_type(FIX.path(name)), kept))
+                    self.assertEqual(leftovers(os.path.dirname(path)), [])
+                    status, out, err = run_host("list", host_path(path), options=arguments_for(api))
+                    if kept:
+                        self.assertEqual(status, 0, err)
+                        base = os.path.splitext(name)[0]
+                        self.assertEqual(entries(out.splitlines()), expected_entries(base, kept, images[0].kind))
+                    else:
+                        self.assertEqual((status, out), (14, ""))
+
+    def test_names_that_match_nothing_change_nothing(self):
+        for api in EDIT_APIS:
+            with self.subTest(api=api):
+                path = copied_fixture("tools.ico", "nothing")
+                status, _, err = self.delete(path, "tools_32x32*", "tools_32x32_32bit.ic", "magick_48x48_32bit.ico",
+                                             api=api, options=["--progress"])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(progress_calls(err), [])
+                self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
+                self.assertEqual(os.stat(path).st_mtime, CONTAINER_MTIME)
+                self.assertEqual(leftovers(os.path.dirname(path)), [])
+
+    def test_failures_leave_the_file_alone(self):
+        cases = [("missing.ico", 15, "E_EOPEN (15)"), ("plain.png", 14, "E_UNKNOWN_FORMAT (14)"),
+                 ("short21.bin", 18, "E_EREAD (18)")]
+        for api in EDIT_APIS:
+            for name, code, shown in cases:
+                with self.subTest(api=api, file=name):
+                    path = os.path.join(new_folder("failing"), name)
+                    exists = os.path.exists(FIX.path(name))
+                    if exists:
+                        shutil.copy2(FIX.path(name), path)
+                    status, out, err = self.delete(path, "*.*", api=api)
+                    self.assertEqual((status, out), (code, ""))
+                    self.assertIn(f"{DELETE_CALL[api]}: {shown}", err)
+                    self.assertEqual(os.listdir(os.path.dirname(path)), [name] if exists else [])
+                    if exists:
+                        self.assertEqual(read_file(path), read_file(FIX.path(name)))
+
+    def test_progress_and_cancel(self):
+        images = read_images(FIX.path("large.ico"))
+        names = [name for name, _, _ in expected_entries("large", images, "ico")]
+        # The deleted entry once with its size, each kept one per chunk with 0.
+        expected = [(names[0], images[0].size)]
+        for name, image in zip(names[1:], images[1:]):
+            expected += [(name, 0)] * len(chunk_sizes(image.size))
+        self.assertEqual(len(expected), 7, "the large image should take five chunks")
+        for api in EDIT_APIS:
+            for cancel_at in (None, 1, 4, len(expected)):
+                with self.subTest(api=api, cancel_at=cancel_at):
+                    path = copied_fixture("large.ico", "progress")
+                    options = ["--progress"] + ([f"--cancel-at={cancel_at}"] if cancel_at else [])
+                    status, _, err = self.delete(path, names[0], api=api, options=options)
+                    if cancel_at is None:
+                        self.assertEqual(status, 0, err)
+                        self.assertEqual(progress_calls(err), expected)
+                        self.assertEqual(read_file(path), container_bytes(1, images[1:]))
+                    else:
+                        self.assertEqual(status, 21, err)
+                        self.assertIn("E_EABORTED (21)", err)
+                        # Nothing is visited after the callback that asked to stop.
+                        self.assertEqual(progress_calls(err), expected[:cancel_at])
+                        self.assertEqual(read_file(path), read_file(FIX.path("large.ico")))
+                    self.assertEqual(leftovers(os.path.dirname(path)), [])
 
 
 class HostErrorTest(unittest.TestCase):
