@@ -221,7 +221,7 @@ bool ReadTimes(FileHandle file, FileTimes& times) {
 
 bool WriteTimes(FileHandle file, const FileTimes& times) {
   if (ShouldFail(Call::WriteTimes)) return false;
-  auto spec = [](uint64_t ns) {
+  auto toTimespec = [](uint64_t ns) {
     timespec t;
     t.tv_sec = static_cast<time_t>(static_cast<int64_t>(ns) / 1000000000);
     t.tv_nsec = static_cast<long>(static_cast<int64_t>(ns) % 1000000000);
@@ -231,7 +231,7 @@ bool WriteTimes(FileHandle file, const FileTimes& times) {
     }
     return t;
   };
-  timespec both[2] = {spec(times.LastAccess), spec(times.LastWrite)};
+  timespec both[2] = {toTimespec(times.LastAccess), toTimespec(times.LastWrite)};
   return futimens(Descriptor(file), both) == 0;
 }
 
