@@ -150,6 +150,11 @@ class Fixtures:
         # A 256-pixel DIB between two small ones: its data takes five chunks of a copy.
         run_tool("icotool", "-c", "-o", p("large.ico"), "-b", "4", p("pal16.png"), "-b", "32", p("rgba256.png"),
                  "-b", "8", p("pal48.png"))
+        # One-image icons to pack: a 32-bit 32-pixel image unlike that of tools.ico, and one
+        # of 256 pixels that takes five chunks of a copy.
+        run_tool("convert", p("rgba256.png"), "-flip", "-resize", "32x32", "PNG32:" + p("flip32.png"))
+        run_tool("icotool", "-c", "-o", p("other32.ico"), "-b", "32", p("flip32.png"))
+        run_tool("icotool", "-c", "-o", p("huge.ico"), "-b", "32", p("rgba256.png"))
         shutil.copy(p("tools.ico"), p("ikon-é日.ico"))
         self.containers = ["magick.ico", "tools.ico", "pointer.cur", "ikon-é日.ico"]
         for name in self.containers:
@@ -457,6 +462,154 @@ class DeletionTest(unittest.TestCase):
                         self.assertEqual(progress_calls(err), expected[:cancel_at])
                         self.assertEqual(read_file(path), read_file(FIX.path("large.ico")))
                     self.assertEqual(leftovers(os.path.dirname(path)), [])
+
+
+def added_image(path):
+    """The image that packing takes from a one-image file, and where it came from."""
+    (image,) = read_images(path)
+    image.source, image.file_bytes = path, read_file(path)
+    assert image.data == image.file_bytes[22:], f"{path} is not laid out as one image after its header"
+    return image
+
+
+def dib_key(image):
+    return image.bits, image.width, image.height
+
+
+def packed_images(existing, added):
+    """The images that packing writes, in order. The first added file of a depth and size
+    replaces the existing images of it; the DIB images go by depth ascending, then the
+    wider, then the taller; the PNG images (fewer than eight here) follow in reverse."""
+    new = []
+    for image in added:
+        if dib_key(image) not in map(dib_key, new):
+            new.append(image)
+    dibs = [image for image in existing if not image.is_png and dib_key(image) not in map(dib_key, new)] + new
+    pngs = [image for image in existing if image.is_png]
+    assert len(pngs) < 8
+    return sorted(dibs, key=lambda image: (image.bits, -image.width, -image.height)) + pngs[::-1]
+
+
+def packing_progress(images):
+    """The callbacks of a pack: a new image's path with each chunk, 0 and no name for an
+    existing image's chunks and for those of the final copy."""
+    calls = []
+    for image in images:
+        source = getattr(image, "source", None)
+        sizes = chunk_sizes(len(image.data))
+        calls += [(host_path(source), size) for size in sizes] if source else [("-", 0)] * len(sizes)
+    return calls + [("-", 0)] * len(chunk_sizes(sum(len(image.data) for image in images)))
+
+
+class PackingTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Every entry of the icons and the cursor, as the host extracts them.
+        cls.extracted = new_folder("extracted")
+        for name in ("magick.ico", "tools.ico", "pointer.cur"):
+            status, _, err = run_host("extract", host_path(FIX.path(name)), host_path(cls.extracted))
+            assert status == 0, err
+
+    def pack(self, path, folder, names, api, options=(), move=False):
+        arguments = ["--move"] if move else []
+        return run_host("pack", *arguments, host_path(path), host_path(folder), *names,
+                        options=arguments_for(api) + list(options))
+
+    def check_listing(self, path, images, api):
+        status, out, err = run_host("list", host_path(path), options=arguments_for(api))
+        self.assertEqual(status, 0, err)
+        base = os.path.splitext(os.path.basename(path))[0]
+        dib_extension = "cur" if container_type(path) == 2 else "ico"
+        self.assertEqual(entries(out.splitlines()), expected_entries(base, images, dib_extension))
+
+    def test_new_cursor_from_an_icon(self):
+        for api in EDIT_APIS:
+            with self.subTest(api=api):
+                path = os.path.join(new_folder("new"), "made.Cur")
+                status, _, err = self.pack(path, FIX.folder, ["other32.ico"], api)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(read_file(path), container_bytes(2, [added_image(FIX.path("other32.ico"))]))
+                self.assertEqual(os.listdir(os.path.dirname(path)), ["made.Cur"])
+                self.check_listing(path, [added_image(FIX.path("other32.ico"))], api)
+
+    def test_replaces_the_image_of_the_same_depth_and_size(self):
+        added = [added_image(FIX.path("huge.ico")), added_image(FIX.path("other32.ico"))]
+        expected = packed_images(read_images(FIX.path("tools.ico")), added)
+        self.assertEqual(len(expected), 7)
+        for api in EDIT_APIS:
+            with self.subTest(api=api):
+                path = copied_fixture("tools.ico", "replace")
+                status, _, err = self.pack(path, FIX.folder, ["huge.ico", "other32.ico"], api, ["--progress"])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(read_file(path), container_bytes(1, expected))
+                self.assertEqual(progress_calls(err), packing_progress(expected))
+                self.assertEqual(leftovers(os.path.dirname(path)), [])
+                self.check_listing(path, expected, api)
+
+    def test_round_trip_of_every_dib_image(self):
+        names = sorted(os.listdir(self.extracted))
+        for api in EDIT_APIS:
+            for move in (False, True):
+                with self.subTest(api=api, move=move):
+                    source = os.path.join(new_folder("sources"), "files")
+                    shutil.copytree(self.extracted, source)
+                    added = [added_image(os.path.join(source, name)) for name in names if not name.endswith(".png")]
+                    expected = packed_images([], added)
+                    path = os.path.join(new_folder("round"), "round.ico")
+                    # The PNG entries are in the list too: they are no icon files and are passed over.
+                    status, _, err = self.pack(path, source, names, api, move=move)
+                    self.assertEqual(status, 0, err)
+                    self.assertEqual(read_file(path), container_bytes(1, expected))
+                    self.assertEqual(os.listdir(os.path.dirname(path)), ["round.ico"])
+                    packed = {os.path.basename(image.source) for image in expected}
+                    left = [name for name in names if not (move and name in packed)]
+                    self.assertEqual(sorted(os.listdir(source)), left)
+                    self.check_listing(path, expected, api)
+
+                    again = new_folder("again")
+                    status, _, err = run_host("extract", host_path(path), host_path(again), options=arguments_for(api))
+                    self.assertEqual(status, 0, err)
+                    listed = expected_entries("round", expected, "ico")
+                    self.assertEqual(sorted(os.listdir(again)), sorted(name for name, _, _ in listed))
+                    for (name, _, _), image in zip(listed, expected):
+                        written = read_file(os.path.join(again, name))
+                        # An icon now, whatever the file was; all else as packed.
+                        self.assertEqual(written[2:4], b"\x01\x00", name)
+                        self.assertEqual(written[4:], image.file_bytes[4:], name)
+
+    def test_a_list_without_icon_files_changes_nothing(self):
+        folder_name = "sub" + ("\\" if is_windows_build() else "/")
+        names = ["plain.png", "short21.bin", "missing.ico", folder_name]
+        for api in EDIT_APIS:
+            for exists in (False, True):
+                with self.subTest(api=api, existing_container=exists):
+                    path = copied_fixture("tools.ico", "only") if exists else os.path.join(new_folder("only"), "x.ico")
+                    status, out, err = self.pack(path, FIX.folder, names, api)
+                    self.assertEqual((status, out), (22, ""))
+                    self.assertIn(f"{PACK_CALL[api]}: E_NO_FILES (22)", err)
+                    self.assertEqual(os.listdir(os.path.dirname(path)), ["tools.ico"] if exists else [])
+                    if exists:
+                        self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
+
+    def test_cancel_leaves_container_and_sources(self):
+        added = [added_image(FIX.path("huge.ico")), added_image(FIX.path("other32.ico"))]
+        calls = packing_progress(packed_images(read_images(FIX.path("tools.ico")), added))
+        # Within the new image's chunks, and at the final copy's last chunk.
+        for api in EDIT_APIS:
+            for cancel_at in (5, len(calls)):
+                with self.subTest(api=api, cancel_at=cancel_at):
+                    path = copied_fixture("tools.ico", "cancel")
+                    source = new_folder("sources")
+                    for name in ("huge.ico", "other32.ico"):
+                        shutil.copy2(FIX.path(name), source)
+                    status, _, err = self.pack(path, source, ["huge.ico", "other32.ico"], api,
+                                               ["--progress", f"--cancel-at={cancel_at}"], move=True)
+                    self.assertEqual(status, 21, err)
+                    self.assertIn(f"{PACK_CALL[api]}: E_EABORTED (21)", err)
+                    self.assertEqual(len(progress_calls(err)), cancel_at)
+                    self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
+                    self.assertEqual(leftovers(os.path.dirname(path)), [])
+                    self.assertEqual(sorted(os.listdir(source)), ["huge.ico", "other32.ico"])
 
 
 class HostErrorTest(unittest.TestCase):
