@@ -29,17 +29,6 @@ enum Option : uint8_t {
   kCursorName = 128,
 };
 
-template <class CharT>
-std::basic_string<CharT> ListText(const std::string& utf8);
-template <>
-std::string ListText<char>(const std::string& utf8) {
-  return utf8;
-}
-template <>
-test::WideString ListText<WideChar>(const std::string& utf8) {
-  return test::WidePath(fs::u8path(utf8));
-}
-
 // Raw names: the bytes themselves (narrow) or taken in pairs as UTF-16 units (wide), cut
 // at every NUL; an empty one ends the host's list early, as it would.
 template <class CharT>
@@ -120,11 +109,11 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
       std::transform(picked.begin(), picked.end(), picked.begin(),
                      [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
     }
-    if (options & kListPicked) names.push_back(ListText<CharT>(picked));
-    if (options & kListPrefix) names.push_back(ListText<CharT>(picked.substr(0, pick >> 4) + "*.*"));
+    if (options & kListPicked) names.push_back(TextOf<CharT>(picked));
+    if (options & kListPrefix) names.push_back(TextOf<CharT>(picked.substr(0, pick >> 4) + "*.*"));
     pickedListed = (options & (kListPicked | kListPrefix)) != 0;
   }
-  if (options & kListAll) names.push_back(ListText<CharT>("*.*"));
+  if (options & kListAll) names.push_back(TextOf<CharT>("*.*"));
   if (options & kListRaw) {
     for (auto& name : RawNames<CharT>(raw)) names.push_back(name);
   }

@@ -47,6 +47,16 @@ class InputReader {
 const fs::path& FreshScratch();
 
 // The host's list form: each name ended by a NUL, the whole ended by an empty name.
+// UTF-8 text in the form of the call's kind.
+template <class CharT>
+std::basic_string<CharT> TextOf(const std::string& utf8) {
+  if constexpr (sizeof(CharT) == 1) {
+    return utf8;
+  } else {
+    return test::WidePath(fs::u8path(utf8));
+  }
+}
+
 template <class CharT>
 std::basic_string<CharT> HostList(const std::vector<std::basic_string<CharT>>& names) {
   std::basic_string<CharT> list;

@@ -46,19 +46,10 @@ struct Source {
 };
 
 template <class CharT>
-std::basic_string<CharT> Text(const std::string& utf8) {
-  if constexpr (sizeof(CharT) == 1) {
-    return utf8;
-  } else {
-    return test::WidePath(fs::u8path(utf8));
-  }
-}
-
-template <class CharT>
 int Pack(const fs::path& container, const std::string& sourceFolder, bool noSourceFolder, bool subPath,
          const std::vector<std::basic_string<CharT>>& names, int flags) {
-  std::basic_string<CharT> path = Text<CharT>(container.string()), folder = Text<CharT>(sourceFolder),
-                           sub = Text<CharT>("sub"), list = HostList(names);
+  std::basic_string<CharT> path = TextOf<CharT>(container.string()), folder = TextOf<CharT>(sourceFolder),
+                           sub = TextOf<CharT>("sub"), list = HostList(names);
   CharT* folderArg = noSourceFolder ? nullptr : folder.data();
   CharT* subArg = subPath ? sub.data() : nullptr;
   if constexpr (sizeof(CharT) == 1) {
@@ -167,12 +158,12 @@ void Run(uint8_t options, uint8_t options2, uint8_t cancel, uint8_t fault, const
   bool noSourceFolder = (options2 & kNoSourceFolder) != 0;
   std::string listedFolder = noSourceFolder ? sourceFolder.string() + "/" : "";
   std::vector<std::basic_string<CharT>> names;
-  if (options & kFolderEntry) names.push_back(Text<CharT>(listedFolder + prefix));
-  names.push_back(Text<CharT>(listedFolder + prefix + "one.ico"));
+  if (options & kFolderEntry) names.push_back(TextOf<CharT>(listedFolder + prefix));
+  names.push_back(TextOf<CharT>(listedFolder + prefix + "one.ico"));
   if (options2 & kTwice) names.push_back(names.back());
-  if (options & kSecond) names.push_back(Text<CharT>(listedFolder + prefix + "two.cur"));
-  if (options & kListContainer) names.push_back(Text<CharT>(listedFolder + "../" + containerName));
-  if (options & kListMissing) names.push_back(Text<CharT>(listedFolder + "missing.ico"));
+  if (options & kSecond) names.push_back(TextOf<CharT>(listedFolder + prefix + "two.cur"));
+  if (options & kListContainer) names.push_back(TextOf<CharT>(listedFolder + "../" + containerName));
+  if (options & kListMissing) names.push_back(TextOf<CharT>(listedFolder + "missing.ico"));
   int flags =
       ((options & kMove) ? wcx::PK_PACK_MOVE_FILES : 0) | ((options2 & kSavePaths) ? wcx::PK_PACK_SAVE_PATHS : 0);
 
