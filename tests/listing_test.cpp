@@ -23,8 +23,6 @@ using wcx::E_EOPEN;
 using wcx::E_UNKNOWN_FORMAT;
 using wcx::Handle;
 
-auto CaseName = [](const auto& info) { return std::string(info.param.Name); };
-
 // The three ways a host reads headers; ReadHeaderExW pairs with the wide open.
 enum class Api { ReadHeader, ReadHeaderEx, ReadHeaderExW };
 const Api kApis[] = {Api::ReadHeader, Api::ReadHeaderEx, Api::ReadHeaderExW};
