@@ -30,10 +30,18 @@ bool TempFile::ReplaceContainer(const platform::NativePath& container, uint32_t 
     Discard();
     return false;
   }
+  // The new file takes the attributes into the move, so that a crash right after it
+  // cannot leave the new container without them; the old one's are cleared only for the
+  // move (a read-only file can't be replaced) and put back whatever its outcome.
+  platform::WriteAttributes(path_, savedAttributes);
   platform::WriteAttributes(container, 0);
   bool moved = platform::MoveReplacing(path_, container);
   platform::WriteAttributes(container, savedAttributes);
-  if (moved) path_.clear();
+  if (moved) {
+    path_.clear();
+  } else {
+    platform::WriteAttributes(path_, 0);  // a read-only file can't be removed
+  }
   Discard();
   return moved;
 }

@@ -37,8 +37,8 @@ class TempFile {
   const platform::NativePath& Path() const { return path_; }
   // Closes and removes it.
   void Discard();
-  // Flushes and closes it, then moves it over the container. Attributes are cleared for
-  // the move (a read-only file can't be replaced) and put back whatever its outcome.
+  // Flushes and closes it, gives it the container's attributes and moves it over the
+  // container, whose attributes are cleared for the move and put back whatever its outcome.
   // False when the data could not be flushed or the move failed; the old container is
   // then in place and this file removed.
   bool ReplaceContainer(const platform::NativePath& container, uint32_t savedAttributes);

@@ -227,15 +227,12 @@ TEST_P(DeletionTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
     platform::faults::FailNthCall(k);
     int result = Delete(path, {"art_16x16_4bit.ico"});
     bool injected = platform::faults::FaultsInjected() > 0;
-    auto injectedKind = platform::faults::LastInjected();
     platform::faults::Reset();
     Bytes now = ReadBytes(path);
     EXPECT_TRUE(now == original || now == rewritten) << k;
     EXPECT_EQ(result == 0, now == rewritten) << k << ": " << result;
-    // Only a refusal to put the attributes back can lose them.
-    if (injectedKind != platform::faults::Call::WriteAttributes) {
-      EXPECT_EQ(fs::status(path).permissions(), before) << k;
-    }
+    // The new file takes them into the move, so no single refusal can lose them.
+    EXPECT_EQ(fs::status(path).permissions(), before) << k;
     EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << k;
     EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);

@@ -317,7 +317,6 @@ TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
     platform::faults::FailNthCall(k);
     int result = Pack(container, {"added.ico"}, PK_PACK_MOVE_FILES);
     bool injected = platform::faults::FaultsInjected() > 0;
-    auto injectedKind = platform::faults::LastInjected();
     platform::faults::Reset();
     Bytes now = ReadBytes(container);
     EXPECT_TRUE(now == original || now == packed) << k;
@@ -328,9 +327,8 @@ TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
       EXPECT_TRUE(result == 0 || result == E_EOPEN) << k << ": " << result;
       EXPECT_EQ(result == 0, !fs::exists(source_ / "added.ico")) << k;
     }
-    if (injectedKind != platform::faults::Call::WriteAttributes) {
-      EXPECT_EQ(fs::status(container).permissions(), before) << k;
-    }
+    // The new file takes them into the move, so no single refusal can lose them.
+    EXPECT_EQ(fs::status(container).permissions(), before) << k;
     EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"})) << k;
     EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
     fs::permissions(container, fs::perms::owner_write, fs::perm_options::add);
