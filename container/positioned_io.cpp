@@ -4,16 +4,14 @@ namespace zeb {
 
 constexpr uint32_t kUnreachable = 0x80000000u;
 
-bool SeekExactly(platform::FileHandle file, uint32_t position) {
-  return position < kUnreachable && platform::Seek(file, position) == int64_t(position);
-}
+bool IsReachable(uint32_t position) { return position < kUnreachable; }
 
 bool ReadAt(platform::FileHandle file, void* buffer, uint32_t position, uint32_t count) {
-  return position < kUnreachable && platform::PositionedRead(file, buffer, count, position) == count;
+  return IsReachable(position) && platform::PositionedRead(file, buffer, count, position) == count;
 }
 
 bool WriteAt(platform::FileHandle file, const void* buffer, uint32_t position, uint32_t count) {
-  return position < kUnreachable && platform::PositionedWrite(file, buffer, count, position) == count;
+  return IsReachable(position) && platform::PositionedWrite(file, buffer, count, position) == count;
 }
 
 }  // namespace zeb

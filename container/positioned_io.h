@@ -11,7 +11,7 @@ namespace zeb {
 bool ReadAt(platform::FileHandle file, void* buffer, uint32_t position, uint32_t count);
 bool WriteAt(platform::FileHandle file, const void* buffer, uint32_t position, uint32_t count);
 
-// Positions the file exactly; false when it lands elsewhere or is beyond reach.
-bool SeekExactly(platform::FileHandle file, uint32_t position);
+// Whether reads and writes can start at this position.
+bool IsReachable(uint32_t position);
 
 }  // namespace zeb

@@ -11,7 +11,6 @@ enum class Call {
   CreateForWriting,
   SameFile,
   SizeOf,
-  Seek,
   Read,
   Write,
   Flush,

@@ -44,12 +44,8 @@ std::optional<bool> SameFile(FileHandle a, FileHandle b);
 
 // Size in bytes, or none.
 std::optional<uint64_t> SizeOf(FileHandle file);
-// Moves the file position; returns the position reached, or -1.
-int64_t Seek(FileHandle file, int64_t position);
-// Bytes actually transferred at the file position (fewer at the end of the file or on an error).
-size_t Read(FileHandle file, void* buffer, size_t count);
-size_t Write(FileHandle file, const void* buffer, size_t count);
-// The same at an absolute position, in one call where the system has one.
+// Bytes actually transferred at an absolute position, in one call where the system has
+// one (fewer at the end of the file or on an error).
 size_t PositionedRead(FileHandle file, void* buffer, size_t count, uint64_t position);
 size_t PositionedWrite(FileHandle file, const void* buffer, size_t count, uint64_t position);
 // Forces written data to the disk.

@@ -148,35 +148,6 @@ std::optional<uint64_t> SizeOf(FileHandle file) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-int64_t Seek(FileHandle file, int64_t position) {
-  if (ShouldFail(Call::Seek)) return -1;
-  return lseek(Descriptor(file), position, SEEK_SET);
-}
-
-size_t Read(FileHandle file, void* buffer, size_t count) {
-  if (ShouldFail(Call::Read)) return 0;
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = read(Descriptor(file), static_cast<char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
-size_t Write(FileHandle file, const void* buffer, size_t count) {
-  if (ShouldFail(Call::Write)) return 0;
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(Descriptor(file), static_cast<const char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
 size_t PositionedRead(FileHandle file, void* buffer, size_t count, uint64_t position) {
   if (ShouldFail(Call::Read)) return 0;
   size_t done = 0;

@@ -111,38 +111,6 @@ std::optional<uint64_t> SizeOf(FileHandle file) {
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-int64_t Seek(FileHandle file, int64_t position) {
-  if (ShouldFail(Call::Seek)) return -1;
-  LARGE_INTEGER to, reached;
-  to.QuadPart = position;
-  if (!SetFilePointerEx(Native(file), to, &reached, FILE_BEGIN)) return -1;
-  return reached.QuadPart;
-}
-
-size_t Read(FileHandle file, void* buffer, size_t count) {
-  if (ShouldFail(Call::Read)) return 0;
-  size_t done = 0;
-  while (done < count) {
-    DWORD step = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
-    DWORD got = 0;
-    if (!ReadFile(Native(file), static_cast<char*>(buffer) + done, step, &got, nullptr) || got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
-size_t Write(FileHandle file, const void* buffer, size_t count) {
-  if (ShouldFail(Call::Write)) return 0;
-  size_t done = 0;
-  while (done < count) {
-    DWORD step = static_cast<DWORD>(count - done > 0x40000000 ? 0x40000000 : count - done);
-    DWORD put = 0;
-    if (!WriteFile(Native(file), static_cast<const char*>(buffer) + done, step, &put, nullptr) || put == 0) break;
-    done += put;
-  }
-  return done;
-}
-
 namespace {
 OVERLAPPED At(uint64_t position) {
   OVERLAPPED at{};

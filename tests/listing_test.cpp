@@ -111,7 +111,7 @@ platform::NativePath Native(const fs::path& path) { return *platform::ToNativePa
 void WriteDated(const fs::path& path, const Bytes& bytes, int64_t unixSeconds = kJune2020) {
   platform::FileHandle file = platform::CreateForWriting(Native(path));
   ASSERT_NE(file, nullptr) << path;
-  ASSERT_EQ(platform::Write(file, bytes.data(), bytes.size()), bytes.size());
+  ASSERT_EQ(platform::PositionedWrite(file, bytes.data(), bytes.size(), 0), bytes.size());
   uint64_t t = NativeTime(unixSeconds);
   ASSERT_TRUE(platform::WriteTimes(file, {t, t, t}));
   platform::Close(file);
