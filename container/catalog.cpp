@@ -8,12 +8,16 @@ template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
                   ContainerType type, Catalog<CharT>& out) {
   uint32_t count = IconDirHeader::Load(head).Count;
-  // The header test guarantees that the first image offset is 6 + 16 * count.
-  std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
+  // The header test guarantees that the first image offset is 6 + 16 * count. A header
+  // that announces more images than the file holds costs no allocation.
+  uint32_t directoryBytes = count * uint32_t(IconDirEntry::kBytes);
+  uint8_t lastByte;
+  if (count != 0 && !ReadAt(file, &lastByte, uint32_t(IconDirHeader::kBytes) + directoryBytes - 1, 1)) return false;
+  std::vector<uint8_t> directory(directoryBytes);
   Catalog<CharT> catalog;
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
   catalog.Entries.reserve(count);
-  if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, uint32_t(directory.size()))) return false;
+  if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
   uint32_t pngOrdinal = 0;
   for (uint32_t i = 0; i < count; ++i) {

@@ -34,10 +34,11 @@ int Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, 
     size_t length = catalog.EntryName(catalog.Entries[i], name, HostText<CharT>::kNameCapacity);
     return std::basic_string_view<CharT>(name, length);
   };
+  DeleteList<CharT> listed(deleteList);
   std::vector<bool> deleted(count);
   size_t remaining = count;
   for (size_t i = 0; i < count; ++i) {
-    deleted[i] = MatchesDeleteList<CharT>(nameOf(i), deleteList).has_value();
+    deleted[i] = listed.Matches(nameOf(i));
     remaining -= deleted[i];
   }
   if (remaining == count) return wcx::E_SUCCESS;

@@ -13,15 +13,6 @@ CharT FoldAscii(CharT c) {
 }  // namespace
 
 template <class CharT>
-bool EqualNoCase(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-template <class CharT>
 int CompareNoCase(const CharT* a, const CharT* b) {
   if (a == nullptr) return 1;
   if (b == nullptr) return -1;
@@ -48,37 +39,48 @@ void NormalizeSlashes(std::basic_string<CharT>& text) {
   }
 }
 
+namespace {
 template <class CharT>
-std::optional<std::basic_string_view<CharT>> MatchesDeleteList(std::basic_string_view<CharT> entryName,
-                                                               const CharT* deleteList) {
-  std::basic_string<CharT> entry(entryName);
-  NormalizeSlashes(entry);
-  std::basic_string_view<CharT> name(entry);
+std::basic_string<CharT> Folded(std::basic_string_view<CharT> text) {
+  std::basic_string<CharT> folded(text);
+  for (CharT& c : folded) c = FoldAscii(c);
+  return folded;
+}
+}  // namespace
+
+template <class CharT>
+DeleteList<CharT>::DeleteList(const CharT* list) {
   const CharT wildcard[] = {CharT('*'), CharT('.'), CharT('*'), 0};
-  std::optional<std::basic_string_view<CharT>> match;
-  ForEachListedName(deleteList, [&](std::basic_string_view<CharT> listed) {
-    bool matches = EqualNoCase(listed, name);
+  ForEachListedName(list, [&](std::basic_string_view<CharT> listed) {
+    Names.insert(Folded(listed));
     size_t n = listed.size();
-    if (!matches && n >= 3 && listed.substr(n - 3) == wildcard) {
-      size_t prefix = n - 3;
-      matches = prefix == 0 || (name.size() >= prefix && EqualNoCase(name.substr(0, prefix), listed.substr(0, prefix)));
+    if (n >= 3 && listed.substr(n - 3) == wildcard) {
+      Prefixes.insert(Folded(listed.substr(0, n - 3)));
+      PrefixLengths.insert(n - 3);
     }
-    if (matches) match = listed;
-    return !matches;
+    return true;
   });
-  return match;
 }
 
-template bool EqualNoCase(std::basic_string_view<char>, std::basic_string_view<char>);
-template bool EqualNoCase(std::basic_string_view<platform::WideChar>, std::basic_string_view<platform::WideChar>);
+template <class CharT>
+bool DeleteList<CharT>::Matches(std::basic_string_view<CharT> entryName) const {
+  Text name = Folded(entryName);
+  NormalizeSlashes(name);
+  if (Names.count(name) != 0) return true;
+  for (size_t length : PrefixLengths) {
+    if (length > name.size()) break;
+    if (Prefixes.count(name.substr(0, length)) != 0) return true;
+  }
+  return false;
+}
+
 template int CompareNoCase(const char*, const char*);
 template int CompareNoCase(const platform::WideChar*, const platform::WideChar*);
 template std::optional<size_t> ExtensionPart(std::basic_string_view<char>);
 template std::optional<size_t> ExtensionPart(std::basic_string_view<platform::WideChar>);
 template void NormalizeSlashes(std::basic_string<char>&);
 template void NormalizeSlashes(std::basic_string<platform::WideChar>&);
-template std::optional<std::basic_string_view<char>> MatchesDeleteList(std::basic_string_view<char>, const char*);
-template std::optional<std::basic_string_view<platform::WideChar>> MatchesDeleteList(
-    std::basic_string_view<platform::WideChar>, const platform::WideChar*);
+template class DeleteList<char>;
+template class DeleteList<platform::WideChar>;
 
 }  // namespace zeb

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace zeb {
-
-template <class CharT>
-bool EqualNoCase(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b);
 
 // Negative, 0 or positive as a sorts before, equal to or after b, ignoring ASCII case;
 // an absent text sorts after every other.
@@ -25,10 +24,20 @@ std::optional<size_t> ExtensionPart(std::basic_string_view<CharT> path);
 template <class CharT>
 void NormalizeSlashes(std::basic_string<CharT>& text);
 
-// The first list name that matches the entry name: the same name, "*.*", or a prefix
-// followed by "*.*". None when no name matches.
+// The host's delete list, prepared once so that each entry name is matched in time that
+// does not grow with the list. An entry matches a listed name that is the same name,
+// "*.*", or a prefix followed by "*.*".
 template <class CharT>
-std::optional<std::basic_string_view<CharT>> MatchesDeleteList(std::basic_string_view<CharT> entryName,
-                                                               const CharT* deleteList);
+class DeleteList {
+ public:
+  explicit DeleteList(const CharT* list);
+  bool Matches(std::basic_string_view<CharT> entryName) const;
+
+ private:
+  using Text = std::basic_string<CharT>;
+  std::unordered_set<Text> Names;     // case-folded
+  std::unordered_set<Text> Prefixes;  // case-folded, "*.*" taken off
+  std::set<size_t> PrefixLengths;
+};
 
 }  // namespace zeb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "container/catalog.h"
@@ -98,15 +99,14 @@ int Pack(const CharT* containerPath, const platform::NativePath& nativePath, con
   char separator = platform::kSeparator;
   if (CountFileNames(addList, separator) == 0) return wcx::E_NO_FILES;
   std::vector<Candidate<CharT>> candidates;
+  std::unordered_set<ImageKey> packedKeys;
   std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
   ForEachListedName(addList, [&](std::basic_string_view<CharT> name) {
     if (NamesFolder(name, separator)) return true;
     std::optional<Candidate<CharT>> candidate =
         ExamineCandidate(folder + std::basic_string<CharT>(name), existing.File.Get());
     // Of several files with one key the first is packed.
-    if (candidate && std::none_of(candidates.begin(), candidates.end(),
-                                  [&](const Candidate<CharT>& c) { return c.Key == candidate->Key; }))
-      candidates.push_back(std::move(*candidate));
+    if (candidate && packedKeys.insert(candidate->Key).second) candidates.push_back(std::move(*candidate));
     return true;
   });
   if (candidates.empty()) return wcx::E_NO_FILES;
@@ -114,10 +114,9 @@ int Pack(const CharT* containerPath, const platform::NativePath& nativePath, con
   // Existing images in catalogue order, then the packed ones in list order; a stable sort
   // by descending key keeps equal keys, which only existing images share, in that order.
   std::vector<Placed<CharT>> images;
+  images.reserve(existing.Images.Entries.size() + candidates.size());
   for (const ImageEntry& entry : existing.Images.Entries) {
-    bool replaced = std::any_of(candidates.begin(), candidates.end(),
-                                [&](const Candidate<CharT>& c) { return c.Key == entry.Key; });
-    if (!replaced) images.push_back({entry.Dir, entry.Key, nullptr});
+    if (packedKeys.count(entry.Key) == 0) images.push_back({entry.Dir, entry.Key, nullptr});
   }
   for (const Candidate<CharT>& c : candidates) images.push_back({c.Dir, c.Key, &c});
   if (images.size() > kMostImages) return wcx::E_TOO_MANY_FILES;

@@ -30,18 +30,18 @@ struct MatchCase {
   bool Matches;
 };
 
-class MatchesDeleteListTest : public ::testing::TestWithParam<MatchCase> {};
+class DeleteListTest : public ::testing::TestWithParam<MatchCase> {};
 
-TEST_P(MatchesDeleteListTest, Matches) {
+TEST_P(DeleteListTest, Matches) {
   const MatchCase& c = GetParam();
-  EXPECT_EQ(MatchesDeleteList<char>(c.Entry, c.List.c_str()).has_value(), c.Matches);
+  EXPECT_EQ(DeleteList<char>(c.List.c_str()).Matches(c.Entry), c.Matches);
   WideString entry = WidePath(c.Entry), list;
   for (char ch : c.List) list.push_back(static_cast<platform::WideChar>(ch));
-  EXPECT_EQ(MatchesDeleteList<platform::WideChar>(entry, list.c_str()).has_value(), c.Matches);
+  EXPECT_EQ(DeleteList<platform::WideChar>(list.c_str()).Matches(entry), c.Matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, MatchesDeleteListTest,
+    Names, DeleteListTest,
     ::testing::Values(MatchCase{"Exact", "app_16x16_4bit.ico", List({"app_16x16_4bit.ico"}), true},
                       MatchCase{"AsciiCase", "app_16x16_4bit.ico", List({"APP_16X16_4BIT.ICO"}), true},
                       MatchCase{"Longer", "app_16x16_4bit.ico", List({"app_16x16_4bit.ico2"}), false},
@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"PrefixLongerThanName", "app", List({"app_16x16*.*"}), false},
                       MatchCase{"FolderWildcard", "app_16x16_4bit.ico", List({"sub/*.*"}), false},
                       MatchCase{"SecondOfList", "b.ico", List({"a.ico", "b.ico"}), true},
+                      MatchCase{"OneOfSeveralPrefixes", "app_16x16_4bit.ico",
+                                List({"b*.*", "app_1*.*", "app_16x16_4bit.icoX*.*"}), true},
+                      MatchCase{"WildcardAsName", "a*.*", List({"A*.*"}), true},
                       MatchCase{"EmptyList", "b.ico", List({}), false}),
     [](const auto& info) { return std::string(info.param.Name); });
 

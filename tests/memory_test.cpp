@@ -23,10 +23,12 @@ struct AllocationSwitch {
   unsigned long Made;
   unsigned long FailAt;
   unsigned long Failed;
+  std::size_t Largest;
 };
 AllocationSwitch allocations;
 
-bool FailThisAllocation() {
+bool FailThisAllocation(std::size_t size) {
+  if (allocations.Armed) allocations.Largest = std::max(allocations.Largest, size);
   if (!allocations.Armed || ++allocations.Made != allocations.FailAt) return false;
   ++allocations.Failed;
   return true;
@@ -35,12 +37,12 @@ bool FailThisAllocation() {
 // Everything goes to malloc, so AddressSanitizer and LeakSanitizer still see every block
 // and the same replacement serves the sanitizer build.
 void* Allocate(std::size_t size) noexcept {
-  if (FailThisAllocation()) return nullptr;
+  if (FailThisAllocation(size)) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
-  if (FailThisAllocation()) return nullptr;
+  if (FailThisAllocation(size)) return nullptr;
   std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
 #ifdef _WIN32
   return _aligned_malloc(size == 0 ? 1 : size, align);
@@ -106,7 +108,7 @@ using wcx::PK_EXTRACT;
 using wcx::PK_PACK_MOVE_FILES;
 
 // A new sweep run that fails its k-th allocation.
-void FailAllocation(unsigned long k) { allocations = {false, 0, k, 0}; }
+void FailAllocation(unsigned long k) { allocations = {false, 0, k, 0, 0}; }
 // True once a run failed no allocation. Every entry point allocates, so a sweep that
 // ends at its first run would mean that the allocator in use is not this one.
 bool SweepDone(unsigned long k) {
@@ -307,6 +309,32 @@ TEST_P(MemoryTest, CanYouHandleThisFile) {
       EXPECT_EQ(result, 1) << k;
       break;
     }
+  }
+}
+
+// A damaged header may announce the most images there can be: without the directory
+// behind it, that must not cost an allocation of its size.
+TEST_P(MemoryTest, AnnouncedImagesWithoutTheirDirectoryCostNothing) {
+  Bytes head(kContainerHeadBytes);
+  IconDirHeader{0, 1, 65535}.Store(head.data());
+  StoreLe32(head.data() + 18, IconDirHeader::kBytes + 65535 * IconDirEntry::kBytes);
+  fs::path file = folder_ / "announces.ico";
+  std::string narrowPath = NarrowPath(file);
+  WideString widePath = WidePath(file);
+  // The head alone, and all of the directory but its last byte.
+  for (size_t size : {head.size(), IconDirHeader::kBytes + 65535 * IconDirEntry::kBytes - 1}) {
+    head.resize(size);
+    WriteBytes(file, head);
+    wcx::tOpenArchiveData data{};
+    wcx::tOpenArchiveDataW wideData{};
+    data.ArcName = narrowPath.data();
+    wideData.ArcName = widePath.data();
+    FailAllocation(0);
+    bool narrow = GetParam() == TextKind::Narrow;
+    wcx::Handle handle = Armed([&] { return narrow ? OpenArchive(&data) : OpenArchiveW(&wideData); });
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(narrow ? data.OpenResult : wideData.OpenResult, E_BAD_DATA);
+    EXPECT_LT(allocations.Largest, 4096u) << size;
   }
 }
 
