@@ -11,14 +11,20 @@ int64_t CopyRange(platform::FileHandle source, platform::FileHandle destination,
   if (count == 0) return 0;
   if (!IsReachable(sourcePosition) || !IsReachable(destinationPosition)) return 0;
   uint8_t buffer[kCopyChunkBytes];
-  uint32_t copied = 0;
+  uint32_t copied = 0, reported = 0;
   while (copied < count) {
-    uint32_t chunk = count - copied < kCopyChunkBytes ? count - copied : kCopyChunkBytes;
-    if (platform::PositionedRead(source, buffer, chunk, uint64_t(sourcePosition) + copied) != chunk) break;
-    if (platform::PositionedWrite(destination, buffer, chunk, uint64_t(destinationPosition) + copied) != chunk) break;
-    copied += chunk;
-    if (progress != nullptr && progress(const_cast<CharT*>(name), reportSizes ? int(chunk) : 0) == 0)
-      return kCopyCancelled;
+    // Writes end on the destination's chunk boundaries, which the page cache takes
+    // fastest; the host still hears of the range in whole chunks from its start.
+    uint32_t toBoundary = kCopyChunkBytes - uint32_t((uint64_t(destinationPosition) + copied) % kCopyChunkBytes);
+    uint32_t piece = count - copied < toBoundary ? count - copied : toBoundary;
+    if (platform::PositionedRead(source, buffer, piece, uint64_t(sourcePosition) + copied) != piece) break;
+    if (platform::PositionedWrite(destination, buffer, piece, uint64_t(destinationPosition) + copied) != piece) break;
+    copied += piece;
+    while (progress != nullptr && (copied - reported >= kCopyChunkBytes || (copied == count && reported < count))) {
+      uint32_t chunk = count - reported < kCopyChunkBytes ? count - reported : kCopyChunkBytes;
+      reported += chunk;
+      if (progress(const_cast<CharT*>(name), reportSizes ? int(chunk) : 0) == 0) return kCopyCancelled;
+    }
   }
   return copied;
 }
