@@ -1,6 +1,6 @@
 #include "container/entry_name.h"
 
-#include <cstdio>
+#include <cstdint>
 
 #include "platform/file.h"
 
@@ -55,20 +55,43 @@ TextView<CharT> EntryNameBase(const CharT* containerPath) {
   return StripExtension(FileNamePart(containerPath).value_or(TextView<CharT>(containerPath)));
 }
 
+namespace {
+// Formatting by hand: snprintf was a tenth of the time a listing takes.
+char* Append(char* out, const char* text) {
+  while (*text != 0) *out++ = *text++;
+  return out;
+}
+
+char* AppendDecimal(char* out, uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+}  // namespace
+
 EntrySuffix FormatEntrySuffix(const ImageEntry& e) {
   EntrySuffix suffix;
-  char* text = suffix.Text;
+  char* out = Append(suffix.Text, "_");
+  out = Append(AppendDecimal(out, e.Width), "x");
+  out = Append(AppendDecimal(out, e.Height), "_");
+  out = Append(AppendDecimal(out, e.Depth), "bit");
   switch (e.Kind) {
     case EntryKind::IconDib:
-      std::snprintf(text, sizeof suffix.Text, "_%ux%u_%ubit.ico", e.Width, e.Height, e.Depth);
+      out = Append(out, ".ico");
       break;
     case EntryKind::CursorDib:
-      std::snprintf(text, sizeof suffix.Text, "_%ux%u_%ubit.cur", e.Width, e.Height, e.Depth);
+      out = Append(out, ".cur");
       break;
     default:
-      std::snprintf(text, sizeof suffix.Text, "_%ux%u_%ubit_%u.png", e.Width, e.Height, e.Depth, e.PngOrdinal);
+      out = Append(AppendDecimal(Append(out, "_"), e.PngOrdinal), ".png");
       break;
   }
+  *out = 0;
   return suffix;
 }
 
