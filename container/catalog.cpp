@@ -1,8 +1,14 @@
 #include "container/catalog.h"
 
+#include <cstring>
+
 #include "container/positioned_io.h"
 
 namespace zeb {
+
+namespace {
+constexpr uint32_t kHeadWindowBytes = 65536;
+}  // namespace
 
 template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
@@ -19,12 +25,32 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   catalog.Entries.reserve(count);
   if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
+  auto offsetOf = [&](uint32_t i) { return LoadLe32(directory.data() + size_t(i) * IconDirEntry::kBytes + 12); };
+  // Heads that lie close together come in one read: images packed back to back would
+  // otherwise cost a system call each. A window reaches no further than the last head
+  // it serves, so large images cost no more than their 44 bytes.
+  std::vector<uint8_t> window(kHeadWindowBytes);
+  uint32_t windowStart = 0, windowBytes = 0;
   uint32_t pngOrdinal = 0;
   for (uint32_t i = 0; i < count; ++i) {
     IconDirEntry dir = IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes);
-    // Even an image smaller than this must have 44 readable bytes at its offset.
+    uint32_t offset = dir.ImageOffset;
+    bool inWindow = offset >= windowStart && uint64_t(offset) + kImageHeadBytes <= uint64_t(windowStart) + windowBytes;
+    if (!inWindow) {
+      // Even an image smaller than this must have 44 readable bytes at its offset.
+      if (!IsReachable(offset)) return false;
+      uint32_t end = offset + kImageHeadBytes;
+      for (uint32_t j = i + 1; j < count; ++j) {
+        uint32_t next = offsetOf(j);
+        if (next < offset || !IsReachable(next) || next + kImageHeadBytes - offset > kHeadWindowBytes) break;
+        if (next + kImageHeadBytes > end) end = next + kImageHeadBytes;
+      }
+      windowStart = offset;
+      windowBytes = uint32_t(platform::PositionedRead(file, window.data(), end - offset, offset));
+      if (windowBytes < kImageHeadBytes) return false;
+    }
     uint8_t imageHead[kImageHeadBytes];
-    if (!ReadAt(file, imageHead, dir.ImageOffset, kImageHeadBytes)) return false;
+    std::memcpy(imageHead, window.data() + (offset - windowStart), kImageHeadBytes);
     catalog.Entries.push_back(DescribeImage(dir, imageHead, type, pngOrdinal));
   }
   out = std::move(catalog);

@@ -206,14 +206,25 @@ struct NamesCase {
 
 void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.Name; }
 
-class CatalogNamesTest : public CatalogTest, public ::testing::WithParamInterface<NamesCase> {};
+class CatalogNamesTest : public CatalogTest, public ::testing::WithParamInterface<NamesCase> {
+ protected:
+  void ExpectNamesAndFields(const NamesCase& c, const Bytes& bytes);
+};
 
 TEST_P(CatalogNamesTest, NamesEveryImageInDirectoryOrder) {
   const NamesCase& c = GetParam();
-  ContainerLayout reversed;
-  reversed.ReverseData = true;  // the order of the data does not matter, that of the directory does
-  Bytes bytes = MakeContainer(c.Type, c.Images, reversed);
+  // The order of the data does not matter, that of the directory does; images close
+  // together and far apart are read alike.
+  ContainerLayout reversed, spread;
+  reversed.ReverseData = true;
+  spread.GapBefore = 70000;
+  for (const ContainerLayout& layout : {ContainerLayout{}, reversed, spread}) {
+    SCOPED_TRACE(layout.ReverseData ? "reversed" : layout.GapBefore != 0 ? "spread" : "back to back");
+    ExpectNamesAndFields(c, MakeContainer(c.Type, c.Images, layout));
+  }
+}
 
+void CatalogNamesTest::ExpectNamesAndFields(const NamesCase& c, const Bytes& bytes) {
   Catalog<char> narrow;
   ASSERT_TRUE(Build<char>(bytes, "app", narrow));
   EXPECT_EQ(Names(narrow), c.Expected);
@@ -308,6 +319,13 @@ Bytes WithTail(const std::vector<FixtureImage>& images, uint32_t trailing) {
   return MakeContainer(kIcon, images, layout);
 }
 
+Bytes Spread(const std::vector<FixtureImage>& images, uint32_t trailing) {
+  ContainerLayout layout;
+  layout.GapBefore = 70000;
+  layout.TrailingBytes = trailing;
+  return MakeContainer(kIcon, images, layout);
+}
+
 // A last image of 10 bytes: BytesInRes under 44 does not lower the 44 bytes that must be readable.
 const FixtureImage kTiny{Bytes(10, 0x28), IconDirBytes(1, 1, 1)};
 
@@ -357,6 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"LastImageUnder44BytesFromTheEnd", WithTail({Dib(16, 4), kTiny}, 0), false, 0},
         BuildCase{"LastImageOneByteShort", WithTail({Dib(16, 4), kTiny}, 33), false, 0},
         BuildCase{"LastImageExactly44BytesFromTheEnd", WithTail({Dib(16, 4), kTiny}, 34), true, 2},
+        BuildCase{"FarApartLastImageOneByteShort", Spread({Dib(16, 4), Dib(16, 8), kTiny}, 33), false, 0},
+        BuildCase{"FarApartLastImageExactly44Bytes", Spread({Dib(16, 4), Dib(16, 8), kTiny}, 34), true, 3},
         BuildCase{"DirectoryCutShort", FirstBytes(MakeContainer(kIcon, {Dib(16, 4), Dib(32, 4), Dib(48, 4)}), 40),
                   false, 0},
         BuildCase{"OffsetBeyondTheFile",
