@@ -1,7 +1,12 @@
 #include "bench/bench_fixtures.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
+#include <vector>
 
 namespace zeb::bench {
 
@@ -12,7 +17,7 @@ namespace {
 struct Scratch {
   fs::path Path;
   Scratch() {
-    Path = fs::temp_directory_path() / ("zeb-bench-" + std::to_string(std::rand()));
+    Path = fs::temp_directory_path() / ("zeb-bench-" + std::to_string(getpid()));
     fs::create_directories(Path);
   }
   ~Scratch() {
@@ -20,6 +25,15 @@ struct Scratch {
     fs::remove_all(Path, ignored);
   }
 };
+
+constexpr uint32_t kReplacedWidth = 16, kReplacedHeight = 2;
+
+// Image i is i % 256 + 1 wide and i / 256 + 1 high: distinct keys, as in a real container.
+test::FixtureImage SmallImage(uint32_t width, uint32_t height) {
+  test::FixtureImage image{test::MakeDib(width, height, 1), test::IconDirBytes(width, height, 1)};
+  image.Data.resize(48);
+  return image;
+}
 }  // namespace
 
 const fs::path& ScratchFolder() {
@@ -32,16 +46,22 @@ fs::path ContainerOfImages(uint32_t count) {
   if (auto it = made.find(count); it != made.end()) return it->second;
   std::vector<test::FixtureImage> images;
   images.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    // Distinct sizes give distinct keys, as in a real container.
-    uint32_t width = 1 + i % 256, height = 1 + i / 256;
-    test::FixtureImage image{test::MakeDib(width, height, 1), test::IconDirBytes(width, height, 1)};
-    image.Data.resize(48);
-    images.push_back(std::move(image));
-  }
+  for (uint32_t i = 0; i < count; ++i) images.push_back(SmallImage(1 + i % 256, 1 + i / 256));
   fs::path path = ScratchFolder() / ("images-" + std::to_string(count) + ".ico");
   test::WriteBytes(path, test::MakeContainer(ContainerType::Icon, images));
   return made[count] = path;
+}
+
+fs::path ContainerOfLargeImages(uint32_t count, uint32_t bytes) {
+  fs::path path = ScratchFolder() / ("large-" + std::to_string(count) + "-" + std::to_string(bytes) + ".ico");
+  if (fs::exists(path)) return path;
+  std::vector<test::FixtureImage> images;
+  for (uint32_t i = 0; i < count; ++i) {
+    images.push_back(SmallImage(1 + i % 256, 1 + i / 256));
+    images.back().Data.resize(bytes, 0x42);
+  }
+  test::WriteBytes(path, test::MakeContainer(ContainerType::Icon, images));
+  return path;
 }
 
 fs::path ContainerOfOneImage(uint32_t bytes) {
@@ -52,17 +72,53 @@ fs::path ContainerOfOneImage(uint32_t bytes) {
   return path;
 }
 
-fs::path OneImageFile() {
-  fs::path path = ScratchFolder() / "new.ico";
+fs::path ReplacingImageFile() {
+  fs::path path = ScratchFolder() / "replacing.ico";
   if (!fs::exists(path)) {
-    test::FixtureImage image{test::MakeDib(300, 300, 4), test::IconDirBytes(0, 0, 4)};
+    test::FixtureImage image{test::MakeDib(kReplacedWidth, kReplacedHeight, 1),
+                             test::IconDirBytes(kReplacedWidth, kReplacedHeight, 1)};
     test::WriteBytes(path, test::MakeOneImageFile(ContainerType::Icon, image));
   }
   return path;
 }
 
+std::string ReplacedEntryName(const std::string& containerStem) {
+  return containerStem + "_" + std::to_string(kReplacedWidth) + "x" + std::to_string(kReplacedHeight) + "_1bit.ico";
+}
+
 void CopyOver(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+uint64_t CopyImageByImage(const fs::path& from, const fs::path& to, uint32_t skipped) {
+  int in = open(from.c_str(), O_RDONLY);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) throw std::runtime_error("floor: cannot open " + from.string());
+  uint8_t header[6];
+  if (pread(in, header, 6, 0) != 6) throw std::runtime_error("floor: short header");
+  uint32_t count = uint32_t(header[4] | header[5] << 8);
+  std::vector<uint8_t> directory(16 * size_t(count));
+  if (pread(in, directory.data(), directory.size(), 6) != ssize_t(directory.size()))
+    throw std::runtime_error("floor: short directory");
+  uint32_t kept = skipped < count ? count - 1 : count;
+  std::vector<uint8_t> buffer;
+  uint64_t written = 6 + 16 * uint64_t(kept);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i == skipped) continue;
+    const uint8_t* entry = directory.data() + 16 * size_t(i);
+    uint32_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | uint32_t(entry[11]) << 24;
+    uint32_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | uint32_t(entry[15]) << 24;
+    buffer.resize(size);
+    if (pread(in, buffer.data(), size, offset) != ssize_t(size) ||
+        pwrite(out, buffer.data(), size, off_t(written)) != ssize_t(size))
+      throw std::runtime_error("floor: short copy");
+    written += size;
+  }
+  if (pwrite(out, header, 6, 0) != 6 || pwrite(out, directory.data(), 16 * size_t(kept), 6) < 0)
+    throw std::runtime_error("floor: short directory write");
+  close(in);
+  close(out);
+  return written;
 }
 
 }  // namespace zeb::bench

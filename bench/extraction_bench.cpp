@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "bench/bench_fixtures.h"
 #include "plugin/exports.h"
 
 namespace zeb::bench {
 namespace {
 
-void BM_ExtractOneImage(benchmark::State& state) {
+constexpr uint32_t kLargeImage = 256u << 20;
+
+void BM_Extract(benchmark::State& state) {
   std::string path = ContainerOfOneImage(uint32_t(state.range(0))).string();
   std::string out = (ScratchFolder() / "extracted.ico").string();
   for (auto _ : state) {
@@ -18,15 +22,15 @@ void BM_ExtractOneImage(benchmark::State& state) {
     open.ArcName = path.data();
     wcx::Handle h = OpenArchive(&open);
     wcx::tHeaderData header;
-    ReadHeader(h, &header);
-    benchmark::DoNotOptimize(ProcessFile(h, wcx::PK_EXTRACT, nullptr, out.data()));
+    if (h == nullptr || ReadHeader(h, &header) != 0 || ProcessFile(h, wcx::PK_EXTRACT, nullptr, out.data()) != 0)
+      state.SkipWithError("extraction failed");
     CloseArchive(h);
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ExtractOneImage)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extract)->Arg(kLargeImage)->Unit(benchmark::kMillisecond);
 
-void BM_FloorPlainCopy(benchmark::State& state) {
+void BM_FloorExtract(benchmark::State& state) {
   std::string path = ContainerOfOneImage(uint32_t(state.range(0))).string();
   std::string out = (ScratchFolder() / "copied.ico").string();
   std::vector<char> buffer(65536);
@@ -40,7 +44,7 @@ void BM_FloorPlainCopy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FloorPlainCopy)->Arg(1 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorExtract)->Arg(kLargeImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zeb::bench

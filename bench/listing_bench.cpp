@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "bench/bench_fixtures.h"
 #include "plugin/exports.h"
@@ -13,25 +14,50 @@
 namespace zeb::bench {
 namespace {
 
-void BM_OpenAndList(benchmark::State& state) {
-  std::string path = ContainerOfImages(uint32_t(state.range(0))).string();
-  wcx::tHeaderDataEx header;
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(kGrowthSmall)->Arg(kGrowthMiddle)->Arg(kMostImages)->Unit(benchmark::kMillisecond);
+}
+
+template <class Open, class Record, wcx::Handle (*OpenCall)(Open*), int (*Next)(wcx::Handle, Record*), class Path>
+void ListAll(benchmark::State& state, Path path) {
+  auto record = std::make_unique<Record>();
   for (auto _ : state) {
-    wcx::tOpenArchiveData open{};
+    Open open{};
     open.ArcName = path.data();
-    wcx::Handle h = OpenArchive(&open);
-    int listed = 0;
-    while (ReadHeaderEx(h, &header) == 0) ++listed;
+    wcx::Handle h = OpenCall(&open);
+    if (h == nullptr) state.SkipWithError("OpenArchive failed");
+    int64_t listed = 0;
+    while (Next(h, record.get()) == 0) ++listed;
     CloseArchive(h);
-    benchmark::DoNotOptimize(listed);
+    if (listed != state.range(0)) state.SkipWithError("listing ended early");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_OpenAndList)->Arg(16)->Arg(4096)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+void BM_List(benchmark::State& state) {
+  std::string path = ContainerOfImages(uint32_t(state.range(0))).string();
+  ListAll<wcx::tOpenArchiveData, wcx::tHeaderDataEx, OpenArchive, ReadHeaderEx>(state, path);
+}
+BENCHMARK(BM_List)->Apply(Sizes);
+
+void BM_ListWide(benchmark::State& state) {
+  std::string narrow = ContainerOfImages(uint32_t(state.range(0))).string();
+  std::basic_string<platform::WideChar> path(narrow.begin(), narrow.end());  // the scratch path is ASCII
+  ListAll<wcx::tOpenArchiveDataW, wcx::tHeaderDataExW, OpenArchiveW, ReadHeaderExW>(state, path);
+}
+BENCHMARK(BM_ListWide)->Apply(Sizes);
+
+// Images 96 KiB apart, as large ones are: no two heads share a read.
+constexpr uint32_t kLargeImages = 1024, kLargeImageBytes = 96 << 10;
+
+void BM_ListLargeImages(benchmark::State& state) {
+  std::string path = ContainerOfLargeImages(uint32_t(state.range(0)), kLargeImageBytes).string();
+  ListAll<wcx::tOpenArchiveData, wcx::tHeaderDataEx, OpenArchive, ReadHeaderEx>(state, path);
+}
+BENCHMARK(BM_ListLargeImages)->Arg(kLargeImages)->Unit(benchmark::kMillisecond);
 
 // The floor: the directory read and one 44-byte pread per image.
-void BM_FloorOneReadPerImage(benchmark::State& state) {
-  std::string path = ContainerOfImages(uint32_t(state.range(0))).string();
+void FloorList(benchmark::State& state, const std::string& path) {
   uint32_t count = uint32_t(state.range(0));
   std::vector<uint8_t> directory(16 * size_t(count));
   uint8_t head[44];
@@ -47,7 +73,14 @@ void BM_FloorOneReadPerImage(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FloorOneReadPerImage)->Arg(16)->Arg(4096)->Arg(65535)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorList(benchmark::State& state) { FloorList(state, ContainerOfImages(uint32_t(state.range(0))).string()); }
+BENCHMARK(BM_FloorList)->Apply(Sizes);
+
+void BM_FloorListLargeImages(benchmark::State& state) {
+  FloorList(state, ContainerOfLargeImages(uint32_t(state.range(0)), kLargeImageBytes).string());
+}
+BENCHMARK(BM_FloorListLargeImages)->Arg(kLargeImages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zeb::bench
