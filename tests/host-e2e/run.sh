@@ -1,0 +1,274 @@
+#!/usr/bin/env bash
+# The Linux build of the plug-in inside Double Commander, used as a user does: under a
+# private Xvfb, with a fresh configuration that registers the plug-in for ico and cur, it
+# opens a cursor made by icotool and an icon made by ImageMagick (Enter on the file),
+# copies their images out to the other panel (F5), deletes one image (F8) and packs a
+# one-image icon into the open container (F5 from the other panel). Every result on disk
+# is checked against the same operation done by wcxhost on a copy, and against what the
+# plug-in promises (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
+#
+#   tests/host-e2e/run.sh [PLUGIN [WCXHOST]]
+#
+# PLUGIN and WCXHOST default to $ZEB_E2E_PLUGIN and $ZEB_E2E_WCXHOST, else to the linux
+# build's dist/linux/zeb.wcx and dist/linux/wcxhost. Where Double Commander cannot be
+# installed the run is skipped, with a message, and succeeds.
+#
+# The run never sleeps for a fixed time: it waits, within a limit, for a window of a given
+# name, for the title bar to show a folder, for the clipboard to hold what a panel shows
+# (Ctrl+Shift+X copies the names of the marked entries, or of the one under the cursor),
+# or for a file to become what it should be.
+set -Eeuo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+plugin=${1:-${ZEB_E2E_PLUGIN:-$root/dist/linux/zeb.wcx}}
+wcxhost=${2:-${ZEB_E2E_WCXHOST:-$root/dist/linux/wcxhost}}
+shots=$root/build/host-e2e
+limit=30 # seconds any one wait may take
+
+say() { echo "host e2e: $*"; }
+
+if ! "$root/scripts/ensure-packages.sh" "$here/packages.txt"; then
+  say "skipped: Double Commander and the tools it is driven with (${here#"$root"/}/packages.txt) cannot be installed here"
+  exit 0
+fi
+for file in "$plugin" "$wcxhost"; do
+  if [[ ! -f $file ]]; then
+    say "$file is missing: build the linux preset first (./build.sh or ./test.sh)" >&2
+    exit 1
+  fi
+done
+plugin=$(realpath "$plugin")
+wcxhost=$(realpath "$wcxhost")
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zeb-e2e.XXXXXX")
+user=$tmp/user # what the panels show
+ref=$tmp/ref   # wcxhost's results of the same operations
+mkdir -p "$tmp/home" "$tmp/config" "$ref/extracted" "$user/containers" "$user/extracted" "$user/to-pack"
+rm -rf "$shots"
+mkdir -p "$shots"
+xvfb=
+dc=
+failed=0
+
+stop() {
+  local pid=$1 i
+  [[ -n $pid ]] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  # Double Commander ignores TERM while one of its message boxes is open.
+  for ((i = 0; i < 30; i++)); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  stop "$dc"
+  stop "$xvfb"
+  if ((failed)); then
+    mkdir -p "$shots/logs"
+    cp "$tmp/doublecmd.log" "$tmp/config/doublecmd.err" "$shots/logs/" 2>/dev/null || true
+    say "Double Commander's output is in ${shots#"$root"/}/logs/"
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 143' INT TERM
+
+fail() {
+  failed=1
+  say "FAILED: $*" >&2
+  if [[ -n ${DISPLAY:-} ]]; then
+    import -window root "$shots/failure.png" 2>/dev/null && say "the screen is in ${shots#"$root"/}/failure.png" >&2
+    say "windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | paste -sd '|')" >&2
+  fi
+  if [[ -f $tmp/config/doublecmd.err ]]; then
+    say "Double Commander's error report:" >&2
+    sed 's/^/  | /' "$tmp/config/doublecmd.err" >&2
+  fi
+  exit 1
+}
+trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
+
+# Debian's interpreter: python3-tk gives it tkinter, for the clipboard.
+python=/usr/bin/python3
+[[ -x $python ]] || python=python3
+e2e() { "$python" "$here/e2e.py" "$@"; }
+check() { e2e "$1" --host "$wcxhost" --plugin "$plugin" "${@:2}"; }
+
+# wait_for WHAT COMMAND...: runs COMMAND until it succeeds, for at most $limit seconds.
+wait_for() {
+  local what=$1 end=$((SECONDS + limit))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    # An exception in the host shows this box and stops the operation where it was.
+    if xdotool search --onlyvisible --name '^Double Commander - Error$' >/dev/null 2>&1; then
+      fail "Double Commander reported an error while waiting for $what"
+    fi
+    ((SECONDS < end)) || fail "no $what within ${limit}s"
+    sleep 0.2
+  done
+}
+
+window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null; }
+
+# The main window's title shows the active panel's folder: "NAME (PATH/) - Double Commander".
+folder_shown() { [[ $(xdotool getwindowname "$main") == *"($1/) - Double Commander"* ]]; }
+
+press() {
+  xdotool windowfocus --sync "$1"
+  xdotool key --delay 20 "${@:2}"
+}
+
+# copied KEYS... -- LINE...: presses KEYS (ending in Ctrl+Shift+X) until the clipboard
+# holds LINE... in some order; leaves the panel's order in $shown.
+copied() {
+  local keys=()
+  while [[ $1 != -- ]]; do
+    keys+=("$1")
+    shift
+  done
+  shift
+  e2e clipboard --clear
+  press "$main" "${keys[@]}"
+  shown=$(e2e clipboard "$@")
+}
+
+# panel_lists NAME...: waits for the active panel to list exactly these entries.
+panel_lists() { wait_for "panel listing $*" copied ctrl+a ctrl+shift+x -- "$@"; }
+
+# cursor_on NAME: unmarks everything and moves the cursor to NAME, a row of $order.
+cursor_on() {
+  local name=$1 row=1 line keys=(ctrl+KP_Subtract Home)
+  while IFS= read -r line; do
+    [[ $line == "$name" ]] && break
+    row=$((row + 1))
+  done <<<"$order"
+  for ((; row > 0; row--)); do keys+=(Down); done
+  wait_for "cursor on $name" copied "${keys[@]}" ctrl+shift+x -- "$name"
+}
+
+# confirm TITLE KEY...: waits for the dialog titled TITLE, then presses Enter in it.
+confirm() {
+  local dialog
+  wait_for "dialog \"$1\"" window_shown "$1"
+  dialog=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+  press "$dialog" Return
+}
+
+entries() { "$wcxhost" "$plugin" list "$1" | cut -f 1; }
+
+screenshot() {
+  import -window "$main" "$shots/$1"
+  say "screenshot ${shots#"$root"/}/$1"
+}
+
+# --- Containers made by other programs, with a fixed time so that the listing is stable.
+(
+  cd "$tmp"
+  convert -size 256x256 gradient:royalblue-gold \( -size 256x256 radial-gradient:white-black \) \
+    -alpha off -compose copy_opacity -composite PNG32:art256.png
+  convert art256.png -resize 32x32 PNG32:art32.png
+  convert -size 16x16 gradient:red-blue -colors 12 PNG8:pal16.png
+  convert art256.png -flip -resize 32x32 PNG32:flip32.png
+  # ImageMagick stores the 256-pixel size as PNG, the others as 32-bit DIBs.
+  convert art256.png -define icon:auto-resize=256,48,32,16 "$user/containers/app.ico"
+  icotool -c --cursor -o "$user/containers/hand.cur" --hotspot-x=5 --hotspot-y=7 art32.png \
+    --hotspot-x=3 --hotspot-y=2 pal16.png
+  icotool -c -o "$user/to-pack/other32.ico" -b 32 flip32.png
+) || fail "ImageMagick or icotool could not make the containers"
+touch -d '2024-05-01 12:00:00 UTC' "$user/containers/app.ico" "$user/containers/hand.cur" "$user/to-pack/other32.ico"
+[[ $(icotool -l "$user/containers/app.ico" | wc -l) == 4 ]] || fail "ImageMagick made an icon of another shape"
+cp -p "$user/containers/app.ico" "$user/containers/hand.cur" "$ref/"
+mapfile -t app_entries < <(entries "$ref/app.ico")
+mapfile -t hand_entries < <(entries "$ref/hand.cur")
+"$wcxhost" "$plugin" extract "$ref/app.ico" "$ref/extracted" >/dev/null
+"$wcxhost" "$plugin" extract "$ref/hand.cur" "$ref/extracted" >/dev/null
+doomed=${app_entries[1]} # a DIB image between two others
+# Entry names come from the container's file name: the copies keep it, in folders of their own.
+mkdir "$ref/deleted" "$ref/packed"
+cp -p "$ref/app.ico" "$ref/deleted/"
+"$wcxhost" "$plugin" delete "$ref/deleted/app.ico" "$doomed"
+cp -p "$ref/deleted/app.ico" "$ref/packed/"
+"$wcxhost" "$plugin" pack "$ref/packed/app.ico" "$user/to-pack" other32.ico
+mapfile -t deleted_entries < <(entries "$ref/deleted/app.ico")
+mapfile -t packed_entries < <(entries "$ref/packed/app.ico")
+
+# --- A private X server and a fresh Double Commander.
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+wait_for "display from Xvfb" grep -q . "$tmp/display"
+export DISPLAY=:$(head -n 1 "$tmp/display")
+sed "s|@PLUGIN@|$plugin|" "$here/doublecmd.xml" >"$tmp/config/doublecmd.xml"
+say "Double Commander $(dpkg-query -W -f='${Version}' doublecmd-gtk 2>/dev/null) on display $DISPLAY with ${plugin#"$root"/}"
+# A clean environment: no desktop session, the English texts, dates in UTC.
+env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
+  doublecmd --config-dir="$tmp/config" -L "$user/containers/hand.cur" -R "$user/extracted" -P L \
+  >"$tmp/doublecmd.log" 2>&1 &
+dc=$!
+wait_for "Double Commander window" window_shown "^containers \\("
+main=$(xdotool search --onlyvisible --name "^containers \\(" | head -n 1)
+
+# --- The cursor: Enter on it, then every image out to the other panel.
+order=$'app.ico\nhand.cur'
+wait_for "cursor on hand.cur" copied ctrl+shift+x -- hand.cur
+press "$main" Return
+panel_lists "${hand_entries[@]}"
+order=$shown
+cursor_on "${hand_entries[0]}"
+screenshot cursor.png
+press "$main" ctrl+a F5
+confirm '^Copy file\(s\)$'
+wait_for "cursor images extracted" check extracted --reference "$ref/extracted" "$user/extracted" \
+  "$user/containers/hand.cur"
+
+# --- The icon: back to the folder, Enter on it, every image out.
+press "$main" ctrl+Prior
+order=$'app.ico\nhand.cur'
+cursor_on app.ico
+press "$main" Return
+panel_lists "${app_entries[@]}"
+order=$shown
+cursor_on "${app_entries[0]}"
+screenshot icon.png
+press "$main" ctrl+a F5
+confirm '^Copy file\(s\)$'
+wait_for "icon images extracted" check extracted --reference "$ref/extracted" "$user/extracted" \
+  "$user/containers/hand.cur" "$user/containers/app.ico"
+check extracted --reference "$ref/extracted" "$user/extracted" "$user/containers/hand.cur" "$user/containers/app.ico"
+
+# --- F8 on one image.
+cursor_on "$doomed"
+press "$main" F8
+confirm '^Double Commander$'
+wait_for "the container without $doomed" cmp -s "$user/containers/app.ico" "$ref/deleted/app.ico"
+check deleted --reference "$ref/deleted/app.ico" "$user/containers/app.ico" "$ref/app.ico" "$doomed"
+panel_lists "${deleted_entries[@]}"
+
+# --- The other panel: to the folder of the file to pack, F5 into the open container.
+press "$main" Tab
+wait_for "the other panel active" folder_shown "$user/extracted"
+press "$main" ctrl+Prior
+wait_for "the parent folder shown" folder_shown "$user"
+order=$'containers\nextracted\nto-pack'
+cursor_on to-pack
+press "$main" Return
+wait_for "to-pack shown" folder_shown "$user/to-pack"
+order=other32.ico
+cursor_on other32.ico
+press "$main" F5
+confirm '^Copy file\(s\)$'
+wait_for "the container with other32.ico packed" cmp -s "$user/containers/app.ico" "$ref/packed/app.ico"
+check packed --reference "$ref/packed/app.ico" "$user/containers/app.ico" "$ref/deleted/app.ico" "$user/to-pack/other32.ico"
+
+# --- The open container as the host shows it now.
+press "$main" Tab
+panel_lists "${packed_entries[@]}"
+order=$shown
+cursor_on "${packed_entries[0]}"
+screenshot edited.png
+
+press "$main" alt+x
+wait_for "Double Commander to quit" eval '! kill -0 "$dc"'
+dc=
+say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it"
