@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every suite on every build (linux natively, win32 and win64 under Wine), the
-# sanitizer build's suites and the format check. Runs all parts, then prints a summary and
-# fails if any part failed.
+# sanitizer build's suites, the end-to-end run in Double Commander and the format check.
+# Runs all parts, then prints a summary and fails if any part failed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 cd "$ZEB_ROOT" || exit 1
@@ -102,6 +102,7 @@ for preset in linux win32 win64 linux-sanitize; do
 done
 part "wine prefix" zeb_init_wine
 part "tests linux" needs "build linux" run_ctest linux
+part "host e2e" needs "build linux" tests/host-e2e/run.sh
 part "tests win32" needs "build win32" needs "wine prefix" run_ctest win32
 part "tests win64" needs "build win64" needs "wine prefix" run_ctest win64
 part "tests linux-sanitize" needs "build linux-sanitize" run_ctest linux-sanitize "${sanitizer_env[@]}"
