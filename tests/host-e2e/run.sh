@@ -198,7 +198,8 @@ mapfile -t packed_entries < <(entries "$ref/packed/app.ico")
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
 wait_for "display from Xvfb" grep -q . "$tmp/display"
-export DISPLAY=:$(head -n 1 "$tmp/display")
+DISPLAY=:$(head -n 1 "$tmp/display")
+export DISPLAY
 sed "s|@PLUGIN@|$plugin|" "$here/doublecmd.xml" >"$tmp/config/doublecmd.xml"
 say "Double Commander $(dpkg-query -W -f='${Version}' doublecmd-gtk 2>/dev/null) on display $DISPLAY with ${plugin#"$root"/}"
 # A clean environment: no desktop session, the English texts, dates in UTC.
@@ -269,6 +270,7 @@ cursor_on "${packed_entries[0]}"
 screenshot edited.png
 
 press "$main" alt+x
-wait_for "Double Commander to quit" eval '! kill -0 "$dc"'
+gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_for "Double Commander to quit" gone "$dc"
 dc=
 say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it"
