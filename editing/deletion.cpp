@@ -16,6 +16,13 @@ namespace zeb {
 
 namespace {
 
+// What the host hears of a deleted image: its size, or the share of all images passed.
+int ReportedDeletion(const IconDirEntry& dir, const TotalShare& share) {
+  if constexpr (platform::kDeletionReportsTotalPercent) return share.Report();
+  // The host reads negative sizes as percentages: a damaged size must not become one.
+  return dir.BytesInRes > uint32_t(INT_MAX) ? INT_MAX : int(dir.BytesInRes);
+}
+
 // Everything from the catalogue on; the container is open and known to be one.
 template <class CharT>
 int Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, platform::UniqueFile& container,
@@ -47,6 +54,8 @@ int Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, 
   if (!temp) return wcx::E_ECREATE;
 
   auto progress = HostText<CharT>::ProgressOf(TheArchive);
+  TotalShare share;
+  for (size_t i = 0; i < count; ++i) share.Total += catalog.Entries[i].Dir.BytesInRes;
   std::vector<uint8_t> directory(remaining * IconDirEntry::kBytes);
   uint8_t* nextEntry = directory.data();
   uint64_t offset = IconDirHeader::kBytes + directory.size();
@@ -54,14 +63,19 @@ int Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, 
     const IconDirEntry& dir = catalog.Entries[i].Dir;
     nameOf(i);
     if (deleted[i]) {
-      // The host reads negative sizes as percentages: a damaged size must not become one.
-      int reported = dir.BytesInRes > uint32_t(INT_MAX) ? INT_MAX : int(dir.BytesInRes);
-      if (progress != nullptr && progress(name, reported) == 0) return wcx::E_EABORTED;
+      share.Done += dir.BytesInRes;
+      if (progress != nullptr && progress(name, ReportedDeletion(dir, share)) == 0) return wcx::E_EABORTED;
       continue;
     }
     if (offset + dir.BytesInRes > UINT32_MAX) return wcx::E_EWRITE;
-    int64_t copied = CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
-                                      progress, name, false);
+    int64_t copied;
+    if constexpr (platform::kDeletionReportsTotalPercent) {
+      copied = CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
+                                progress, name, share);
+    } else {
+      copied = CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
+                                progress, name, false);
+    }
     if (copied == kCopyCancelled) return wcx::E_EABORTED;
     if (copied != dir.BytesInRes) return wcx::E_EWRITE;
     IconDirEntry moved = dir;

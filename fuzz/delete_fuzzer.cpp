@@ -6,7 +6,6 @@
 // of its name for the wildcard (high four bits), the raw names' length and bytes, then
 // the container's bytes.
 #include <algorithm>
-#include <climits>
 
 #include "fuzz/harness.h"
 #include "plugin/exports.h"
@@ -127,8 +126,8 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
               result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE ||
               result == wcx::E_EABORTED,
           "DeleteFiles gave a code outside its set");
-  // A deleted image is reported with its size in one call.
-  bool cancelled = CancelledSince(0, INT_MAX);
+  // This build's deletion reports total percentages only.
+  bool cancelled = CancelledSince(0, -1000, -1100);
   Require(cancelled == (result == wcx::E_EABORTED), "cancelling and E_EABORTED do not go together");
   std::optional<Bytes> after = ReadIfThere(path);
   Require(after.has_value(), "the container is gone");

@@ -81,10 +81,10 @@ void InstallProgress(uint8_t choice) { test::InstallProgress(choice == 255 ? 0 :
 
 size_t ProgressCalls() { return test::Progress().Calls.size(); }
 
-bool CancelledSince(size_t before, int largest) {
+bool CancelledSince(size_t before, int largest, int smallest) {
   const test::ProgressLog& log = test::Progress();
   for (size_t i = before; i < log.Calls.size(); ++i) {
-    Require(log.Calls[i].second >= 0 && log.Calls[i].second <= largest, "a progress size is out of range");
+    Require(log.Calls[i].second >= smallest && log.Calls[i].second <= largest, "a progress size is out of range");
   }
   size_t cancelAt = size_t(log.CancelAt);
   bool cancelled = log.CancelAt > 0 && before < cancelAt && log.Calls.size() >= cancelAt;

@@ -87,9 +87,9 @@ void InstallProgress(uint8_t choice);
 // Callbacks seen so far.
 size_t ProgressCalls();
 // Whether a callback since `before` calls asked to cancel; checks on the way that none
-// came after it and that no reported size is negative (the host reads those as
-// percentages) or above `largest`.
-bool CancelledSince(size_t before, int largest = 65536);
+// came after it and that every reported size lies in [smallest, largest] (by default no
+// negative one, which the host reads as a percentage).
+bool CancelledSince(size_t before, int largest = 65536, int smallest = 0);
 
 // Fails the k-th platform call from now (0: none).
 void ArmFault(uint8_t k);

@@ -11,6 +11,14 @@ namespace zeb {
 constexpr uint32_t kCopyChunkBytes = 65536;
 constexpr int64_t kCopyCancelled = -1;
 
+// How far a whole operation has come, in the host's form of a total percentage:
+// -1000 for nothing done ... -1100 for all.
+struct TotalShare {
+  uint64_t Done = 0;
+  uint64_t Total = 0;
+  int Report() const { return Total == 0 || Done >= Total ? -1100 : -1000 - int(Done * 100 / Total); }
+};
+
 // Copies `count` bytes from one position to another. Returns the bytes copied (fewer
 // after a short read or write, 0 when a position cannot be reached) or kCopyCancelled
 // once the callback returns 0. The callback gets `name` and the chunk's size, or 0
@@ -19,5 +27,12 @@ template <class CharT>
 int64_t CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
                   uint32_t destinationPosition, uint32_t count, typename HostText<CharT>::ProgressProc progress,
                   const CharT* name, bool reportSizes);
+
+// The same, reporting after each chunk the share of the whole that `share` has come to,
+// with the chunk added to its Done.
+template <class CharT>
+int64_t CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
+                  uint32_t destinationPosition, uint32_t count, typename HostText<CharT>::ProgressProc progress,
+                  const CharT* name, TotalShare& share);
 
 }  // namespace zeb

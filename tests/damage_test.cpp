@@ -196,7 +196,19 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
   void Delete(const Bytes& damaged, TextKind kind, int openResult, const std::vector<std::string>& names,
               const std::string& name) {
     WriteBytes(container_, damaged);
+    size_t reportsBefore = Progress().Calls.size();
     int result = DeleteCall(container_, {name}, kind)();
+    if (platform::kDeletionReportsTotalPercent) {
+      // Total percentages only, never going back; they leave the log, whose other
+      // reports must be byte counts.
+      int last = -1000;
+      for (size_t i = reportsBefore; i < Progress().Calls.size(); ++i) {
+        int size = Progress().Calls[i].second;
+        EXPECT_TRUE(size <= last && size >= -1100) << size;
+        last = size;
+      }
+      Progress().Calls.resize(reportsBefore);
+    }
     Bytes now = ReadBytes(container_);
     ExpectCleanFolder();
     if (openResult != 0) {
@@ -278,7 +290,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     Delete(damaged, kind, openResult, names, names.empty() ? firstName_ : names.front());
     Delete(damaged, kind, openResult, names, "*.*");
     Pack(damaged, kind, openResult);
-    // The host reads a negative size as a percentage.
+    // The host reads a negative size as a percentage: what is not one must not become one.
     for (const auto& [name, size] : Progress().Calls) EXPECT_GE(size, 0) << name;
     return !HasFailure();
   }

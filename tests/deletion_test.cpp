@@ -117,18 +117,31 @@ TEST_P(DeletionTest, LeavesSmallContainersAndUnmatchedListsAlone) {
   }
 }
 
+// Each deleted entry is reported once and each chunk of a kept one after it is copied.
+// On Windows that is the deleted entry's size and 0 for a chunk. Double Commander, the
+// Linux host, divides by zero on any byte count there and takes only total percentages
+// (-1000 ... -1100) of all the images' bytes passed.
 TEST_P(DeletionTest, ReportsDeletedEntriesOnceAndKeptOnesPerChunk) {
   FixtureImage big = Dib(64, 32);
   big.Data.resize(65537, 9);
   FixtureImage small = Dib(16, 4);
   fs::path path = Write(MakeContainer(ContainerType::Icon, {small, big, small}));
-  // Both 16x16 entries share one name: both go, each reported with its size.
+  // Both 16x16 entries share one name: both go.
   ASSERT_EQ(Delete(path, {"art_16x16_4bit.ico"}), 0);
-  int smallSize = int(small.Data.size());
-  std::vector<std::pair<std::string, int>> expected = {{"art_16x16_4bit.ico", smallSize},
-                                                       {"art_64x64_32bit.ico", 0},
-                                                       {"art_64x64_32bit.ico", 0},
-                                                       {"art_16x16_4bit.ico", smallSize}};
+  uint64_t smallSize = small.Data.size(), total = 2 * smallSize + big.Data.size();
+  auto share = [&](uint64_t done) { return -1000 - int(done * 100 / total); };
+  std::vector<std::pair<std::string, int>> expected;
+  if (platform::kDeletionReportsTotalPercent) {
+    expected = {{"art_16x16_4bit.ico", share(smallSize)},
+                {"art_64x64_32bit.ico", share(smallSize + 65536)},
+                {"art_64x64_32bit.ico", share(smallSize + 65537)},
+                {"art_16x16_4bit.ico", -1100}};
+  } else {
+    expected = {{"art_16x16_4bit.ico", int(smallSize)},
+                {"art_64x64_32bit.ico", 0},
+                {"art_64x64_32bit.ico", 0},
+                {"art_16x16_4bit.ico", int(smallSize)}};
+  }
   EXPECT_EQ(Progress().Calls, expected);
 }
 

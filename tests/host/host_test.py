@@ -440,10 +440,21 @@ class DeletionTest(unittest.TestCase):
     def test_progress_and_cancel(self):
         images = read_images(FIX.path("large.ico"))
         names = [name for name, _, _ in expected_entries("large", images, "ico")]
-        # The deleted entry once with its size, each kept one per chunk with 0.
-        expected = [(names[0], images[0].size)]
+        # Once for the deleted entry, after each chunk of a kept one. On Windows: its size,
+        # then 0 per chunk. On Linux, whose host divides by zero on byte counts there: the
+        # share of all images' bytes passed, as a total percentage.
+        total = sum(image.size for image in images)
+        done = images[0].size
+
+        def share(done):
+            return -1100 if done == total else -1000 - done * 100 // total
+
+        windows = is_windows_build()
+        expected = [(names[0], images[0].size if windows else share(done))]
         for name, image in zip(names[1:], images[1:]):
-            expected += [(name, 0)] * len(chunk_sizes(image.size))
+            for chunk in chunk_sizes(image.size):
+                done += chunk
+                expected.append((name, 0 if windows else share(done)))
         self.assertEqual(len(expected), 7, "the large image should take five chunks")
         for api in EDIT_APIS:
             for cancel_at in (None, 1, 4, len(expected)):
