@@ -8,6 +8,9 @@ namespace zeb {
 
 namespace {
 constexpr uint32_t kHeadWindowBytes = 65536;
+// A head joins the window only this close behind the previous one, so that the bytes
+// read between heads are no more than the pages a read of each head would touch.
+constexpr uint32_t kHeadGapBytes = 4096;
 }  // namespace
 
 template <class CharT>
@@ -26,9 +29,9 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
   auto offsetOf = [&](uint32_t i) { return LoadLe32(directory.data() + size_t(i) * IconDirEntry::kBytes + 12); };
-  // Heads that lie close together come in one read: images packed back to back would
-  // otherwise cost a system call each. A window reaches no further than the last head
-  // it serves, so large images cost no more than their 44 bytes.
+  // Heads that lie close together come in one read: small images packed back to back
+  // would otherwise cost a system call each. Images far apart still cost one read of
+  // their 44 bytes each.
   std::vector<uint8_t> window(kHeadWindowBytes);
   uint32_t windowStart = 0, windowBytes = 0;
   uint32_t pngOrdinal = 0;
@@ -39,12 +42,15 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
     if (!inWindow) {
       // Even an image smaller than this must have 44 readable bytes at its offset.
       if (!IsReachable(offset)) return false;
-      uint32_t end = offset + kImageHeadBytes;
+      uint32_t last = offset;
       for (uint32_t j = i + 1; j < count; ++j) {
         uint32_t next = offsetOf(j);
-        if (next < offset || !IsReachable(next) || next + kImageHeadBytes - offset > kHeadWindowBytes) break;
-        if (next + kImageHeadBytes > end) end = next + kImageHeadBytes;
+        if (next < last || next - last > kHeadGapBytes || !IsReachable(next) ||
+            next + kImageHeadBytes - offset > kHeadWindowBytes)
+          break;
+        last = next;
       }
+      uint32_t end = last + kImageHeadBytes;
       windowStart = offset;
       windowBytes = uint32_t(platform::PositionedRead(file, window.data(), end - offset, offset));
       if (windowBytes < kImageHeadBytes) return false;
