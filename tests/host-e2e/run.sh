@@ -163,6 +163,28 @@ screenshot() {
   say "screenshot ${shots#"$root"/}/$1"
 }
 
+# open_and_copy_out SHOT CONTAINER... -- ENTRY...: Enter on the container under the
+# cursor, which lists ENTRY...; a screenshot of its listing; then every image out to the
+# other panel (F5), where the images of every CONTAINER must now be.
+open_and_copy_out() {
+  local shot=$1 containers=()
+  shift
+  while [[ $1 != -- ]]; do
+    containers+=("$1")
+    shift
+  done
+  shift
+  press "$main" Return
+  panel_lists "$@"
+  order=$shown
+  cursor_on "$1"
+  screenshot "$shot"
+  press "$main" ctrl+a F5
+  confirm '^Copy file\(s\)$'
+  wait_for "the images extracted" check extracted --reference "$ref/extracted" "$user/extracted" "${containers[@]}"
+  check extracted --reference "$ref/extracted" "$user/extracted" "${containers[@]}"
+}
+
 # --- Containers made by other programs, with a fixed time so that the listing is stable.
 (
   cd "$tmp"
@@ -213,30 +235,13 @@ main=$(xdotool search --onlyvisible --name "^containers \\(" | head -n 1)
 # --- The cursor: Enter on it, then every image out to the other panel.
 order=$'app.ico\nhand.cur'
 wait_for "cursor on hand.cur" copied ctrl+shift+x -- hand.cur
-press "$main" Return
-panel_lists "${hand_entries[@]}"
-order=$shown
-cursor_on "${hand_entries[0]}"
-screenshot cursor.png
-press "$main" ctrl+a F5
-confirm '^Copy file\(s\)$'
-wait_for "cursor images extracted" check extracted --reference "$ref/extracted" "$user/extracted" \
-  "$user/containers/hand.cur"
+open_and_copy_out cursor.png "$user/containers/hand.cur" -- "${hand_entries[@]}"
 
 # --- The icon: back to the folder, Enter on it, every image out.
 press "$main" ctrl+Prior
 order=$'app.ico\nhand.cur'
 cursor_on app.ico
-press "$main" Return
-panel_lists "${app_entries[@]}"
-order=$shown
-cursor_on "${app_entries[0]}"
-screenshot icon.png
-press "$main" ctrl+a F5
-confirm '^Copy file\(s\)$'
-wait_for "icon images extracted" check extracted --reference "$ref/extracted" "$user/extracted" \
-  "$user/containers/hand.cur" "$user/containers/app.ico"
-check extracted --reference "$ref/extracted" "$user/extracted" "$user/containers/hand.cur" "$user/containers/app.ico"
+open_and_copy_out icon.png "$user/containers/hand.cur" "$user/containers/app.ico" -- "${app_entries[@]}"
 
 # --- F8 on one image.
 cursor_on "$doomed"
