@@ -68,14 +68,8 @@ int Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, 
       continue;
     }
     if (offset + dir.BytesInRes > UINT32_MAX) return wcx::E_EWRITE;
-    int64_t copied;
-    if constexpr (platform::kDeletionReportsTotalPercent) {
-      copied = CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
-                                progress, name, share);
-    } else {
-      copied = CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
-                                progress, name, false);
-    }
+    int64_t copied = CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
+                                      progress, name, false, platform::kDeletionReportsTotalPercent ? &share : nullptr);
     if (copied == kCopyCancelled) return wcx::E_EABORTED;
     if (copied != dir.BytesInRes) return wcx::E_EWRITE;
     IconDirEntry moved = dir;

@@ -21,18 +21,13 @@ struct TotalShare {
 
 // Copies `count` bytes from one position to another. Returns the bytes copied (fewer
 // after a short read or write, 0 when a position cannot be reached) or kCopyCancelled
-// once the callback returns 0. The callback gets `name` and the chunk's size, or 0
-// when `reportSizes` is false; without a callback the copy runs unreported.
+// once the callback returns 0. The callback gets `name` and the chunk's size, or 0 when
+// `reportSizes` is false; given a `share`, it gets instead the share of the whole that
+// has been passed, the chunk added to its Done. Without a callback the copy runs
+// unreported.
 template <class CharT>
 int64_t CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
                   uint32_t destinationPosition, uint32_t count, typename HostText<CharT>::ProgressProc progress,
-                  const CharT* name, bool reportSizes);
-
-// The same, reporting after each chunk the share of the whole that `share` has come to,
-// with the chunk added to its Done.
-template <class CharT>
-int64_t CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
-                  uint32_t destinationPosition, uint32_t count, typename HostText<CharT>::ProgressProc progress,
-                  const CharT* name, TotalShare& share);
+                  const CharT* name, bool reportSizes, TotalShare* share = nullptr);
 
 }  // namespace zeb
