@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "container/icon_format.h"
+
 namespace zeb::bench {
 
 namespace fs = std::filesystem;
@@ -96,7 +98,7 @@ uint64_t CopyImageByImage(const fs::path& from, const fs::path& to, uint32_t ski
   if (in < 0 || out < 0) throw std::runtime_error("floor: cannot open " + from.string());
   uint8_t header[6];
   if (pread(in, header, 6, 0) != 6) throw std::runtime_error("floor: short header");
-  uint32_t count = uint32_t(header[4] | header[5] << 8);
+  uint32_t count = IconDirHeader::Load(header).Count;
   std::vector<uint8_t> directory(16 * size_t(count));
   if (pread(in, directory.data(), directory.size(), 6) != ssize_t(directory.size()))
     throw std::runtime_error("floor: short directory");
@@ -105,9 +107,8 @@ uint64_t CopyImageByImage(const fs::path& from, const fs::path& to, uint32_t ski
   uint64_t written = 6 + 16 * uint64_t(kept);
   for (uint32_t i = 0; i < count; ++i) {
     if (i == skipped) continue;
-    const uint8_t* entry = directory.data() + 16 * size_t(i);
-    uint32_t size = entry[8] | entry[9] << 8 | entry[10] << 16 | uint32_t(entry[11]) << 24;
-    uint32_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | uint32_t(entry[15]) << 24;
+    IconDirEntry entry = IconDirEntry::Load(directory.data() + 16 * size_t(i));
+    uint32_t size = entry.BytesInRes, offset = entry.ImageOffset;
     buffer.resize(size);
     if (pread(in, buffer.data(), size, offset) != ssize_t(size) ||
         pwrite(out, buffer.data(), size, off_t(written)) != ssize_t(size))

@@ -28,7 +28,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   catalog.Entries.reserve(count);
   if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
-  auto offsetOf = [&](uint32_t i) { return LoadLe32(directory.data() + size_t(i) * IconDirEntry::kBytes + 12); };
+  auto entryAt = [&](uint32_t i) { return IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes); };
   // Heads that lie close together come in one read: small images packed back to back
   // would otherwise cost a system call each. Images far apart still cost one read of
   // their 44 bytes each.
@@ -36,7 +36,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   uint32_t windowStart = 0, windowBytes = 0;
   uint32_t pngOrdinal = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    IconDirEntry dir = IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes);
+    IconDirEntry dir = entryAt(i);
     uint32_t offset = dir.ImageOffset;
     bool inWindow = offset >= windowStart && uint64_t(offset) + kImageHeadBytes <= uint64_t(windowStart) + windowBytes;
     if (!inWindow) {
@@ -44,7 +44,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
       if (!IsReachable(offset)) return false;
       uint32_t last = offset;
       for (uint32_t j = i + 1; j < count; ++j) {
-        uint32_t next = offsetOf(j);
+        uint32_t next = entryAt(j).ImageOffset;
         if (next < last || next - last > kHeadGapBytes || !IsReachable(next) ||
             next + kImageHeadBytes - offset > kHeadWindowBytes)
           break;
