@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every suite on every build (linux natively, win32 and win64 under Wine), the
-# sanitizer build's suites, the end-to-end run in Double Commander and the format check.
+# sanitizer builds' suites, the end-to-end run in Double Commander and the format check.
 # Runs all parts, then prints a summary and fails if any part failed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
@@ -97,7 +97,7 @@ if [[ -z ${part_ok[packages]:-} ]]; then
   echo "Cannot go on without the packages."
   exit 1
 fi
-for preset in linux win32 win64 linux-sanitize; do
+for preset in linux win32 win64 linux-sanitize linux-tsan; do
   part "build $preset" zeb_build_preset "$preset"
 done
 part "wine prefix" zeb_init_wine
@@ -106,6 +106,7 @@ part "host e2e" needs "build linux" tests/host-e2e/run.sh
 part "tests win32" needs "build win32" needs "wine prefix" run_ctest win32
 part "tests win64" needs "build win64" needs "wine prefix" run_ctest win64
 part "tests linux-sanitize" needs "build linux-sanitize" run_ctest linux-sanitize "${sanitizer_env[@]}"
+part "tests linux-tsan" needs "build linux-tsan" run_ctest linux-tsan "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}"
 part format check_format
 
 echo

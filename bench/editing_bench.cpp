@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_fixtures.h"
-#include "plugin/exports.h"
+#include "exports/exports.h"
 
 namespace zeb::bench {
 namespace {

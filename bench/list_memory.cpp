@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/bench_fixtures.h"
-#include "plugin/exports.h"
+#include "exports/exports.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Removing images from a container by rewriting it without them.
 #pragma once
 
-#include "platform/file.h"
+#include "container/outcome.h"
+#include "wcx/host_conventions.h"
 
 namespace zeb {
 
-// Deletes the entries that the host's list names. A container of fewer than two images,
-// or a list that names none of its entries, is left as it is. The catalogue is the
-// call's own: an open container's listing is not disturbed.
+// Deletes the entries that the host's list names, reporting to `progress`. A container
+// of fewer than two images, or a list that names none of its entries, is left as it is.
+// The catalogue is the call's own: an open container's listing is not disturbed.
 template <class CharT>
-int DeleteEntries(const CharT* containerPath, const CharT* deleteList);
+Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::ProgressProcOf<CharT> progress);
 
 }  // namespace zeb

@@ -1,15 +1,18 @@
 // Adding one-image icon and cursor files to a container, or making a new one of them.
 #pragma once
 
-#include "platform/file.h"
+#include "container/outcome.h"
+#include "wcx/host_conventions.h"
 
 namespace zeb {
 
-// Packs the listed files (relative to `sourceFolder`) into the container. An image with
-// the key of a packed one is dropped for it; all images are written in descending key
-// order. With PK_PACK_MOVE_FILES the packed files are deleted once the container is
-// replaced. The catalogue is the call's own: an open container's listing is not disturbed.
+// Packs the listed files (relative to `sourceFolder`) into the container, reporting to
+// `progress`. An image with the key of a packed one is dropped for it; all images are
+// written in descending key order. With PK_PACK_MOVE_FILES the packed files are deleted
+// once the container is replaced. The catalogue is the call's own: an open container's
+// listing is not disturbed.
 template <class CharT>
-int PackEntries(const CharT* containerPath, const CharT* sourceFolder, const CharT* addList, int flags);
+Outcome PackEntries(const CharT* containerPath, const CharT* sourceFolder, const CharT* addList, int flags,
+                    wcx::ProgressProcOf<CharT> progress);
 
 }  // namespace zeb

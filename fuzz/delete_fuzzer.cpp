@@ -7,8 +7,8 @@
 // the container's bytes.
 #include <algorithm>
 
+#include "exports/exports.h"
 #include "fuzz/harness.h"
-#include "plugin/exports.h"
 #include "tests/plugin_driver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "plugin/archive_state.h"
+#include "plugin/archive_registry.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -109,8 +109,7 @@ unsigned FaultsSoFar() { return platform::faults::FaultsInjected(); }
 
 void RequireCleanAfterCall(const fs::path& folder, const FaultReport& fault) {
   Require(platform::faults::OpenFiles() == 0, "a file was left open");
-  Require(TheArchive.NarrowCatalog.Entries.empty() && TheArchive.WideCatalog.Entries.empty(),
-          "a catalogue was left behind");
+  Require(LiveArchiveCount() == 0, "a container was left open");
   if (fault.RemoveFailed) return;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     Require(entry.path().filename().string().rfind("ZEB", 0) != 0, "a temporary file was left behind");

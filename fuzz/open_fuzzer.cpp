@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "container/image_entry.h"
+#include "exports/exports.h"
 #include "fuzz/harness.h"
-#include "plugin/archive_state.h"
-#include "plugin/exports.h"
 #include "tests/plugin_driver.h"
 
 namespace {
@@ -92,7 +92,8 @@ std::optional<Listed> NextHeader(uint8_t options, wcx::Handle handle) {
     result = ReadHeaderEx(handle, record.get());
     if (result == 0) listed = {record->PackSize, record->UnpSize, NameEnd(record->FileName)};
   }
-  Require(result == wcx::E_SUCCESS || result == wcx::E_END_ARCHIVE, "ReadHeader gave a code outside its set");
+  Require(result == wcx::E_SUCCESS || result == wcx::E_END_ARCHIVE || result == wcx::E_BAD_ARCHIVE,
+          "ReadHeader gave a code outside its set");
   if (result != 0) return std::nullopt;
   return listed;
 }
@@ -263,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(!NextHeader(options, handle), "ReadHeader went on after the end");
     Require(CloseArchive(handle) == wcx::E_SUCCESS, "CloseArchive failed");
     Require(!NextHeader(options, handle), "ReadHeader handed out an entry after CloseArchive");
+    Require(CloseArchive(handle) == wcx::E_ECLOSE, "a closed handle closed again");
   }
   FaultReport report = DisarmFault();
   Require(test::ReadBytes(path) == container, "listing or extracting changed the container");

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "container/image_entry.h"
+#include "exports/exports.h"
 #include "fuzz/harness.h"
-#include "plugin/exports.h"
 #include "tests/plugin_driver.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "platform/console.h"
-#include "plugin/wcx_interface.h"
+#include "wcx/wcx_interface.h"
 
 namespace zeb::host {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "plugin/wcx_interface.h"
+#include "wcx/wcx_interface.h"
 
 namespace zeb::host {
 namespace {

@@ -1,5 +1,6 @@
 // The seam through which tests make platform calls fail. Built into the test libraries
-// only (ZEB_FAULT_INJECTION); in the plug-in every check is a constant false.
+// only (ZEB_FAULT_INJECTION); in the plug-in every check is a constant false. It counts
+// without locks: tests that run several threads link the production layer instead.
 #pragma once
 
 #include <optional>

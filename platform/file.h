@@ -15,15 +15,10 @@ namespace zeb::platform {
 using WideChar = wchar_t;
 using NativeChar = wchar_t;
 inline constexpr char kSeparator = '\\';
-inline constexpr bool kDeletionReportsTotalPercent = false;
 #else
 using WideChar = char16_t;
 using NativeChar = char;
 inline constexpr char kSeparator = '/';
-// Double Commander, the host here, divides by zero on any byte count a deletion reports,
-// 0 included, and its exception skips our clean-up: a deletion reports only how much of
-// all the images it has passed, as a total percentage.
-inline constexpr bool kDeletionReportsTotalPercent = true;
 #endif
 static_assert(sizeof(WideChar) == 2);
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "platform/fault_switch.h"
 #include "platform/file.h"
@@ -27,34 +29,37 @@ FileHandle FromDescriptor(int fd) {
 // Windows refuses to open for writing a file that one of our handles reads without
 // sharing writes. Without the same refusal here, extracting onto the container being
 // read would cut it to nothing. Only this process's readers are known, which is the case
-// that matters.
+// that matters; the host may open and close them on several threads at once.
 struct Reader {
   int Fd = -1;
   dev_t Device = 0;
   ino_t Inode = 0;
 };
-Reader readers[16];
+std::mutex readersLock;
+std::vector<Reader> readers;
 
 void NoteReader(int fd, const struct stat& st) {
-  for (Reader& r : readers) {
-    if (r.Fd < 0) {
-      r = {fd, st.st_dev, st.st_ino};
-      return;
-    }
-  }
+  std::lock_guard<std::mutex> lock(readersLock);
+  readers.push_back({fd, st.st_dev, st.st_ino});
 }
 
 void ForgetReader(int fd) {
-  for (Reader& r : readers) {
-    if (r.Fd == fd) r = Reader{};
+  std::lock_guard<std::mutex> lock(readersLock);
+  for (size_t i = 0; i < readers.size(); ++i) {
+    if (readers[i].Fd == fd) {
+      readers[i] = readers.back();
+      readers.pop_back();
+      return;
+    }
   }
 }
 
 bool IsBeingRead(const NativePath& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
+  std::lock_guard<std::mutex> lock(readersLock);
   for (const Reader& r : readers) {
-    if (r.Fd >= 0 && r.Device == st.st_dev && r.Inode == st.st_ino) return true;
+    if (r.Device == st.st_dev && r.Inode == st.st_ino) return true;
   }
   return false;
 }
@@ -115,7 +120,13 @@ FileHandle OpenForReading(const NativePath& path) {
     close(fd);
     return nullptr;
   }
-  NoteReader(fd, st);
+  try {
+    NoteReader(fd, st);
+  } catch (...) {
+    // Out of memory: the caller hears of it, with nothing left open.
+    close(fd);
+    throw;
+  }
   return FromDescriptor(fd);
 }
 

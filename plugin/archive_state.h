@@ -1,45 +1,52 @@
-// What the entry points share between calls: the one open container's catalogue, the
-// read position, the host's callbacks and the container's times.
+// An open container as the host's handle names it: everything the calls between its open
+// and its close need. Each handle has one of its own; nothing is shared between them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "container/catalog.h"
 #include "platform/file.h"
-#include "plugin/wcx_interface.h"
+#include "platform/unique_file.h"
+#include "wcx/host_conventions.h"
 
 namespace zeb {
 
 struct ArchiveState {
-  Catalog<char> NarrowCatalog;              // built by OpenArchive
-  Catalog<platform::WideChar> WideCatalog;  // built by OpenArchiveW
+  platform::UniqueFile File;
+  Catalog<char> NarrowCatalog;              // built by a narrow open
+  Catalog<platform::WideChar> WideCatalog;  // built by a wide open
   uint32_t ReadIndex = 0;                   // the entry the next ReadHeader hands out
-  wcx::tProcessDataProc ProgressProc = nullptr;
-  wcx::tProcessDataProcW ProgressProcW = nullptr;
-  platform::FileTimes Times;  // of the container, read when it was opened
-  uint32_t DosDateTime = 0;   // its last-write time in the host's FileTime form
+  platform::FileTimes Times;                // of the container, read when it was opened
+  uint32_t DosDateTime = 0;                 // its last-write time in the host's FileTime form
+  // Set with this handle; the host may set them from another thread than it lists on.
+  std::atomic<wcx::tProcessDataProc> ProgressProc{nullptr};
+  std::atomic<wcx::tProcessDataProcW> ProgressProcW{nullptr};
+  // Held by every call on the handle: one host thread may list while another extracts.
+  std::mutex Busy;
 };
 
-extern ArchiveState TheArchive;
-
-// What differs between the narrow and the wide form of an entry point.
 template <class CharT>
-struct HostText;
-
+Catalog<CharT>& CatalogOf(ArchiveState& state);
 template <>
-struct HostText<char> {
-  using ProgressProc = wcx::tProcessDataProc;
-  static constexpr size_t kNameCapacity = 260;
-  static Catalog<char>& CatalogOf(ArchiveState& state) { return state.NarrowCatalog; }
-  static ProgressProc ProgressOf(const ArchiveState& state) { return state.ProgressProc; }
-};
-
+inline Catalog<char>& CatalogOf<char>(ArchiveState& state) {
+  return state.NarrowCatalog;
+}
 template <>
-struct HostText<platform::WideChar> {
-  using ProgressProc = wcx::tProcessDataProcW;
-  static constexpr size_t kNameCapacity = 1024;
-  static Catalog<platform::WideChar>& CatalogOf(ArchiveState& state) { return state.WideCatalog; }
-  static ProgressProc ProgressOf(const ArchiveState& state) { return state.ProgressProcW; }
-};
+inline Catalog<platform::WideChar>& CatalogOf<platform::WideChar>(ArchiveState& state) {
+  return state.WideCatalog;
+}
+
+template <class CharT>
+std::atomic<wcx::ProgressProcOf<CharT>>& ProgressOf(ArchiveState& state);
+template <>
+inline std::atomic<wcx::tProcessDataProc>& ProgressOf<char>(ArchiveState& state) {
+  return state.ProgressProc;
+}
+template <>
+inline std::atomic<wcx::tProcessDataProcW>& ProgressOf<platform::WideChar>(ArchiveState& state) {
+  return state.ProgressProcW;
+}
 
 }  // namespace zeb

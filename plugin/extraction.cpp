@@ -1,10 +1,8 @@
 #include "plugin/extraction.h"
 
-#include <new>
 #include <string>
 
 #include "container/positioned_io.h"
-#include "plugin/copy_range.h"
 
 namespace zeb {
 
@@ -22,61 +20,52 @@ std::basic_string<CharT> JoinDestination(const CharT* destPath, const CharT* des
 
 // Writes the entry's file; the destination is closed and removed by the caller on failure.
 template <class CharT>
-int WriteEntry(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
-               const CharT* reportedName) {
+Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
+                   const CopyProgress<CharT>& progress) {
   uint32_t dataPosition = 0;
   if (!IsPng(entry.Kind)) {
     ContainerType type = entry.Kind == EntryKind::CursorDib ? ContainerType::Cursor : ContainerType::Icon;
     uint8_t header[OneImageHeader::kBytes];
     OneImageHeader::For(type, entry.Dir).Store(header);
-    if (!WriteAt(destination, header, 0, sizeof header)) return wcx::E_BAD_DATA;
+    if (!WriteAt(destination, header, 0, sizeof header)) return Outcome::WriteShort;
     dataPosition = sizeof header;
   }
-  int64_t copied = CopyRange<CharT>(container, destination, entry.Dir.ImageOffset, dataPosition, entry.Dir.BytesInRes,
-                                    HostText<CharT>::ProgressOf(TheArchive), reportedName, true);
-  if (copied == kCopyCancelled) return wcx::E_EABORTED;
-  if (copied != entry.Dir.BytesInRes) return wcx::E_BAD_DATA;
-  return wcx::E_SUCCESS;
+  return OutcomeOf(
+      CopyRange<CharT>(container, destination, entry.Dir.ImageOffset, dataPosition, entry.Dir.BytesInRes, progress));
 }
 
 }  // namespace
 
 template <class CharT>
-int ExtractEntry(wcx::Handle container, int operation, const CharT* destPath, const CharT* destName) {
-  if (operation == wcx::PK_SKIP || operation == wcx::PK_TEST) return wcx::E_SUCCESS;
-  const Catalog<CharT>& catalog = HostText<CharT>::CatalogOf(TheArchive);
-  uint32_t index = TheArchive.ReadIndex;
-  // Nothing handed out since the open: there is no entry to act on.
-  if (index == 0 || index > catalog.Entries.size()) return wcx::E_BAD_DATA;
+Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, const CharT* destName,
+                     wcx::ProgressProcOf<CharT> progress) {
+  if (operation == wcx::PK_SKIP || operation == wcx::PK_TEST) return Outcome::Done;
+  const Catalog<CharT>& catalog = CatalogOf<CharT>(state);
+  uint32_t index = state.ReadIndex;
+  if (index == 0 || index > catalog.Entries.size()) return Outcome::NothingHandedOut;
   const ImageEntry& entry = catalog.Entries[index - 1];
-  if (destName == nullptr) return wcx::E_ECREATE;
+  if (destName == nullptr) return Outcome::CreateFailed;
 
-  std::basic_string<CharT> target;
-  std::optional<platform::NativePath> nativeTarget;
-  try {
-    target = JoinDestination(destPath, destName);
-    nativeTarget = platform::ToNativePath(target.c_str());
-  } catch (const std::bad_alloc&) {
-    // Exhausted memory, not a destination that could not be made.
-    return wcx::E_BAD_DATA;
-  }
-  platform::FileHandle destination = nativeTarget ? platform::CreateForWriting(*nativeTarget) : nullptr;
-  if (destination == nullptr) return wcx::E_ECREATE;
+  std::basic_string<CharT> target = JoinDestination(destPath, destName);
+  std::optional<platform::NativePath> nativeTarget = platform::ToNativePath(target.c_str());
+  platform::UniqueFile destination(nativeTarget ? platform::CreateForWriting(*nativeTarget) : nullptr);
+  if (!destination) return Outcome::CreateFailed;
 
-  int result = WriteEntry(static_cast<platform::FileHandle>(container), destination, entry, target.c_str());
-  if (result == wcx::E_SUCCESS) {
+  CopyProgress<CharT> report{progress, target.c_str(), SizeReport::ChunkBytes};
+  Outcome outcome = WriteEntry(state.File.Get(), destination.Get(), entry, report);
+  if (outcome == Outcome::Done) {
     // The copy keeps the container's dates (when they could be read); a file system that
     // refuses them is no reason to fail.
-    if (TheArchive.Times.LastWrite != 0) platform::WriteTimes(destination, TheArchive.Times);
-    platform::Close(destination);
-    return result;
+    if (state.Times.LastWrite != 0) platform::WriteTimes(destination.Get(), state.Times);
+    return outcome;
   }
-  platform::Close(destination);
+  destination.Reset();
   platform::RemoveFile(*nativeTarget);
-  return result;
+  return outcome;
 }
 
-template int ExtractEntry(wcx::Handle, int, const char*, const char*);
-template int ExtractEntry(wcx::Handle, int, const platform::WideChar*, const platform::WideChar*);
+template Outcome ExtractEntry(ArchiveState&, int, const char*, const char*, wcx::tProcessDataProc);
+template Outcome ExtractEntry(ArchiveState&, int, const platform::WideChar*, const platform::WideChar*,
+                              wcx::tProcessDataProcW);
 
 }  // namespace zeb

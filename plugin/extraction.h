@@ -1,15 +1,18 @@
 // Copying the entry handed out last into a file of its own.
 #pragma once
 
+#include "container/outcome.h"
 #include "plugin/archive_state.h"
 
 namespace zeb {
 
 // PK_SKIP and PK_TEST do nothing. Otherwise writes a DIB image as a one-image icon or
-// cursor file and a PNG image as its bare stream, with the container's times. The
-// destination is `destName`, or `destPath` joined with it when `destPath` is not empty.
-// The read position is left as it is, so the host's loop passes every entry once.
+// cursor file and a PNG image as its bare stream, with the container's times, reporting
+// to `progress`. The destination is `destName`, or `destPath` joined with it when
+// `destPath` is not empty. The read position is left as it is, so the host's loop passes
+// every entry once.
 template <class CharT>
-int ExtractEntry(wcx::Handle container, int operation, const CharT* destPath, const CharT* destName);
+Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, const CharT* destName,
+                     wcx::ProgressProcOf<CharT> progress);
 
 }  // namespace zeb

@@ -1,47 +1,29 @@
 #include "plugin/listing.h"
 
-#include <new>
-
 #include "container/positioned_io.h"
 
 namespace zeb {
 
-using platform::FileHandle;
+using platform::UniqueFile;
 
 template <class CharT>
-wcx::Handle OpenContainer(const CharT* path, int32_t& openResult) {
-  Catalog<CharT>& catalog = HostText<CharT>::CatalogOf(TheArchive);
-  catalog.Release();
-  openResult = wcx::E_SUCCESS;
-
+Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened) {
   std::optional<platform::NativePath> nativePath = platform::ToNativePath(path);
-  FileHandle file = nativePath ? platform::OpenForReading(*nativePath) : nullptr;
-  if (file == nullptr) {
-    openResult = wcx::E_EOPEN;
-    return nullptr;
-  }
+  UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
+  if (!file) return Outcome::OpenFailed;
   uint8_t head[kContainerHeadBytes] = {};
-  ContainerType type = ReadAt(file, head, 0, sizeof head) ? IsIconContainerHeader(head) : ContainerType::None;
-  if (type == ContainerType::None) {
-    platform::Close(file);
-    openResult = wcx::E_UNKNOWN_FORMAT;
-    return nullptr;
-  }
-  bool built = false;
-  try {
-    built = BuildCatalog<CharT>(head, file, EntryNameBase(path), type, catalog);
-  } catch (const std::bad_alloc&) {
-  }
-  if (!built) {
-    platform::Close(file);
-    openResult = wcx::E_BAD_DATA;
-    return nullptr;
-  }
+  if (!ReadAt(file.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
+  ContainerType type = IsIconContainerHeader(head);
+  if (type == ContainerType::None) return Outcome::NotAContainer;
+  auto state = std::make_unique<ArchiveState>();
+  if (!BuildCatalog<CharT>(head, file.Get(), EntryNameBase(path), type, CatalogOf<CharT>(*state)))
+    return Outcome::CatalogueUnreadable;
   // Times that cannot be read are not worth refusing the open for.
-  if (!platform::ReadTimes(file, TheArchive.Times)) TheArchive.Times = {};
-  TheArchive.DosDateTime = platform::HostFileTime(TheArchive.Times.LastWrite);
-  TheArchive.ReadIndex = 0;
-  return file;
+  if (!platform::ReadTimes(file.Get(), state->Times)) state->Times = {};
+  state->DosDateTime = platform::HostFileTime(state->Times.LastWrite);
+  state->File = std::move(file);
+  opened = std::move(state);
+  return Outcome::Done;
 }
 
 namespace {
@@ -54,44 +36,35 @@ void SetHighSizes(wcx::tHeaderDataExOf<CharT>& record) {
 }  // namespace
 
 template <class CharT, class Record>
-int ReadNextHeader(Record& record) {
-  const Catalog<CharT>& catalog = HostText<CharT>::CatalogOf(TheArchive);
-  if (TheArchive.ReadIndex >= catalog.Entries.size()) return wcx::E_END_ARCHIVE;
-  const ImageEntry& entry = catalog.Entries[TheArchive.ReadIndex];
-  catalog.EntryName(entry, record.FileName, HostText<CharT>::kNameCapacity);
+Outcome ReadNextHeader(ArchiveState& state, Record& record) {
+  const Catalog<CharT>& catalog = CatalogOf<CharT>(state);
+  if (state.ReadIndex >= catalog.Entries.size()) return Outcome::NoMoreEntries;
+  const ImageEntry& entry = catalog.Entries[state.ReadIndex];
+  catalog.EntryName(entry, record.FileName, wcx::HostText<CharT>::kNameCapacity);
   record.PackSize = static_cast<decltype(record.PackSize)>(entry.Dir.BytesInRes);
   record.UnpSize = static_cast<decltype(record.UnpSize)>(entry.UnpackedSize);
   SetHighSizes(record);
-  record.FileTime = static_cast<int32_t>(TheArchive.DosDateTime);
-  ++TheArchive.ReadIndex;
-  return wcx::E_SUCCESS;
-}
-
-int CloseContainer(wcx::Handle handle) {
-  TheArchive.NarrowCatalog.Release();
-  TheArchive.WideCatalog.Release();
-  platform::Close(static_cast<FileHandle>(handle));
-  return wcx::E_SUCCESS;
+  record.FileTime = static_cast<int32_t>(state.DosDateTime);
+  ++state.ReadIndex;
+  return Outcome::Done;
 }
 
 template <class CharT>
 bool CanHandleFile(const CharT* path) {
   std::optional<platform::NativePath> nativePath = platform::ToNativePath(path);
-  FileHandle file = nativePath ? platform::OpenForReading(*nativePath) : nullptr;
-  if (file == nullptr) return false;
-  std::optional<uint64_t> size = platform::SizeOf(file);
+  UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
+  if (!file) return false;
+  std::optional<uint64_t> size = platform::SizeOf(file.Get());
   uint8_t head[kContainerHeadBytes] = {};
-  bool container = size && *size >= sizeof head && ReadAt(file, head, 0, sizeof head) &&
-                   IsIconContainerHeader(head) != ContainerType::None;
-  platform::Close(file);
-  return container;
+  return size && *size >= sizeof head && ReadAt(file.Get(), head, 0, sizeof head) &&
+         IsIconContainerHeader(head) != ContainerType::None;
 }
 
-template wcx::Handle OpenContainer(const char*, int32_t&);
-template wcx::Handle OpenContainer(const platform::WideChar*, int32_t&);
-template int ReadNextHeader<char>(wcx::tHeaderData&);
-template int ReadNextHeader<char>(wcx::tHeaderDataEx&);
-template int ReadNextHeader<platform::WideChar>(wcx::tHeaderDataExW&);
+template Outcome OpenContainer(const char*, std::unique_ptr<ArchiveState>&);
+template Outcome OpenContainer(const platform::WideChar*, std::unique_ptr<ArchiveState>&);
+template Outcome ReadNextHeader<char>(ArchiveState&, wcx::tHeaderData&);
+template Outcome ReadNextHeader<char>(ArchiveState&, wcx::tHeaderDataEx&);
+template Outcome ReadNextHeader<platform::WideChar>(ArchiveState&, wcx::tHeaderDataExW&);
 template bool CanHandleFile(const char*);
 template bool CanHandleFile(const platform::WideChar*);
 

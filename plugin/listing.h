@@ -1,22 +1,21 @@
 // Opening, listing and closing a container, and recognising one by its content.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 
+#include "container/outcome.h"
 #include "plugin/archive_state.h"
 
 namespace zeb {
 
-// Opens the container and builds the catalogue of the text's kind; the result code goes
-// to `openResult`. Returns the open file as the host's handle, or nullptr.
+// Opens the container and builds the catalogue of the text's kind into a new state.
 template <class CharT>
-wcx::Handle OpenContainer(const CharT* path, int32_t& openResult);
+Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened);
 
-// Hands out the next entry of the catalogue of the record's kind.
+// Hands out the state's next entry from the catalogue of the record's kind: Done or
+// NoMoreEntries.
 template <class CharT, class Record>
-int ReadNextHeader(Record& record);
-
-int CloseContainer(wcx::Handle handle);
+Outcome ReadNextHeader(ArchiveState& state, Record& record);
 
 template <class CharT>
 bool CanHandleFile(const CharT* path);

@@ -9,6 +9,7 @@
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
+#include "wcx/host_conventions.h"
 
 namespace zeb::test {
 namespace {
@@ -198,7 +199,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     WriteBytes(container_, damaged);
     size_t reportsBefore = Progress().Calls.size();
     int result = DeleteCall(container_, {name}, kind)();
-    if (platform::kDeletionReportsTotalPercent) {
+    if (wcx::kDeletionReportsTotalPercent) {
       // Total percentages only, never going back; they leave the log, whose other
       // reports must be byte counts.
       int last = -1000;

@@ -4,6 +4,7 @@
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
+#include "wcx/host_conventions.h"
 
 namespace zeb::test {
 namespace {
@@ -131,7 +132,7 @@ TEST_P(DeletionTest, ReportsDeletedEntriesOnceAndKeptOnesPerChunk) {
   uint64_t smallSize = small.Data.size(), total = 2 * smallSize + big.Data.size();
   auto share = [&](uint64_t done) { return -1000 - int(done * 100 / total); };
   std::vector<std::pair<std::string, int>> expected;
-  if (platform::kDeletionReportsTotalPercent) {
+  if (wcx::kDeletionReportsTotalPercent) {
     expected = {{"art_16x16_4bit.ico", share(smallSize)},
                 {"art_64x64_32bit.ico", share(smallSize + 65536)},
                 {"art_64x64_32bit.ico", share(smallSize + 65537)},

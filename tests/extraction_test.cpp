@@ -5,7 +5,7 @@
 
 #include "container/icon_format.h"
 #include "platform/fault_switch.h"
-#include "plugin/archive_state.h"
+#include "plugin/archive_registry.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -169,7 +169,7 @@ TEST_P(ExtractionTest, KeepsTheContainersTimes) {
 
   OpenedArchive archive(container_, GetParam());
   // Reading the container may move its access time, so the times to keep are those of the open.
-  platform::FileTimes opened = TheArchive.Times;
+  platform::FileTimes opened = FindArchive(archive.Handle())->Times;
   ASSERT_TRUE(archive.Next());
   fs::path out = folder_ / "copy.ico";
   ASSERT_EQ(archive.Process(PK_EXTRACT, out), 0);

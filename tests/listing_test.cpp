@@ -6,8 +6,8 @@
 #include <set>
 #include <type_traits>
 
+#include "exports/exports.h"
 #include "platform/fault_switch.h"
-#include "plugin/exports.h"
 #include "tests/fixtures.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -169,6 +169,11 @@ void ExpectEnd(const Listed& got) {
   EXPECT_TRUE(got.Untouched) << "the end writes nothing";
 }
 
+void ExpectRefused(const Listed& got) {
+  EXPECT_EQ(got.Code, wcx::E_BAD_ARCHIVE);
+  EXPECT_TRUE(got.Untouched) << "a refused handle writes nothing";
+}
+
 class ListingTest : public ::testing::TestWithParam<Api> {
  protected:
   TempFolder folder_;
@@ -270,34 +275,6 @@ TEST(ListingKindsTest, WideNamesAreUtf16) {
 #endif
 }
 
-TEST(CloseArchiveTest, EmptiesBothCataloguesAndClosesTheFile) {
-  TempFolder folder;
-  ThreeImages three;
-  fs::path path = folder / "close.ico";
-  WriteDated(path, three.Container());
-  int openBefore = faults::OpenFiles();
-  {
-    // Only here are two containers open at once: no other way fills both catalogues.
-    OpenedArchive narrow(path, TextKind::Narrow);
-    OpenedArchive wide(path, TextKind::Wide);
-    ASSERT_TRUE(narrow.IsOpen() && wide.IsOpen());
-    EXPECT_EQ(Read(Api::ReadHeader, narrow.Handle()).Code, 0);
-    EXPECT_EQ(wide.Close(), 0);
-    EXPECT_EQ(faults::OpenFiles(), openBefore + 1);
-    for (Api api : kApis) ExpectEnd(Read(api, narrow.Handle()));
-    EXPECT_EQ(narrow.Close(), 0);
-    EXPECT_EQ(faults::OpenFiles(), openBefore);
-  }
-  for (Api api : kApis) {
-    SCOPED_TRACE(ApiName(api));
-    OpenedArchive again(path, KindOf(api));
-    Listed first = Read(api, again.Handle());
-    EXPECT_EQ(first.Name, three.Entries("close")[0].Name) << "a new open starts at the first entry";
-    EXPECT_EQ(again.Close(), 0);
-    for (Api other : kApis) ExpectEnd(Read(other, nullptr));
-  }
-}
-
 enum class Make { Missing, Folder, File };
 
 struct FailureCase {
@@ -338,7 +315,7 @@ TEST_P(OpenFailureTest, ReportsWhyAndLeavesNothingOpen) {
   EXPECT_FALSE(archive.IsOpen());
   EXPECT_EQ(archive.OpenResult(), c.Expected);
   EXPECT_EQ(faults::OpenFiles(), openBefore);
-  ExpectEnd(Read(kind == TextKind::Wide ? Api::ReadHeaderExW : Api::ReadHeader, nullptr));
+  ExpectRefused(Read(kind == TextKind::Wide ? Api::ReadHeaderExW : Api::ReadHeader, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(

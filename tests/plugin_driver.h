@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/exports.h"
+#include "exports/exports.h"
 #include "tests/fixtures.h"
 
 namespace zeb::test {

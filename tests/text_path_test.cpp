@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "plugin/exports.h"
+#include "exports/exports.h"
 #include "tests/fixtures.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"

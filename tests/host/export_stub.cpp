@@ -1,7 +1,7 @@
 // A plug-in that can open and list but exports no ProcessFile, so the host's handling of
 // a missing export stays tested whatever the real plug-in grows to export. Its opens
 // fail: a host that looked ProcessFile up only after opening would report E_EOPEN.
-#include "plugin/wcx_interface.h"
+#include "wcx/wcx_interface.h"
 
 using namespace zeb::wcx;
 

@@ -124,6 +124,10 @@ constexpr int PK_CAPS_SEARCHTEXT = 128;
 constexpr int PK_CAPS_HIDE = 256;
 constexpr int PK_CAPS_ENCRYPT = 512;
 
+constexpr int BACKGROUND_UNPACK = 1;
+constexpr int BACKGROUND_PACK = 2;
+constexpr int BACKGROUND_MEMPACK = 4;
+
 constexpr int E_SUCCESS = 0;
 constexpr int E_END_ARCHIVE = 10;
 constexpr int E_NO_MEMORY = 11;

@@ -1,7 +1,7 @@
 // The plug-in's exported entry points, as the host calls them.
 #pragma once
 
-#include "plugin/wcx_interface.h"
+#include "wcx/wcx_interface.h"
 
 WCX_EXPORT zeb::wcx::Handle WCX_API OpenArchive(zeb::wcx::tOpenArchiveData* data);
 WCX_EXPORT zeb::wcx::Handle WCX_API OpenArchiveW(zeb::wcx::tOpenArchiveDataW* data);
@@ -18,6 +18,7 @@ WCX_EXPORT int WCX_API PackFilesW(zeb::wcx::WideChar* packedFile, zeb::wcx::Wide
                                   zeb::wcx::WideChar* srcPath, zeb::wcx::WideChar* addList, int flags);
 WCX_EXPORT int WCX_API CloseArchive(zeb::wcx::Handle container);
 WCX_EXPORT int WCX_API GetPackerCaps();
+WCX_EXPORT int WCX_API GetBackgroundFlags();
 WCX_EXPORT void WCX_API ConfigurePacker(zeb::wcx::WindowHandle parent, zeb::wcx::InstanceHandle instance);
 WCX_EXPORT int WCX_API CanYouHandleThisFile(char* fileName);
 WCX_EXPORT int WCX_API CanYouHandleThisFileW(zeb::wcx::WideChar* fileName);

@@ -1,0 +1,52 @@
+#include "container/copy_range.h"
+
+#include "container/positioned_io.h"
+
+namespace zeb {
+
+template <class CharT>
+CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
+                     uint32_t destinationPosition, uint32_t count, const CopyProgress<CharT>& progress) {
+  if (count == 0) return CopyResult::Copied;
+  if (!IsReachable(sourcePosition)) return CopyResult::ReadShort;
+  if (!IsReachable(destinationPosition)) return CopyResult::WriteShort;
+  uint8_t buffer[kCopyChunkBytes];
+  uint32_t copied = 0, reported = 0;
+  while (copied < count) {
+    // Writes end on the destination's chunk boundaries, which the page cache takes
+    // fastest; the host still hears of the range in whole chunks from its start.
+    uint32_t toBoundary = kCopyChunkBytes - uint32_t((uint64_t(destinationPosition) + copied) % kCopyChunkBytes);
+    uint32_t piece = count - copied < toBoundary ? count - copied : toBoundary;
+    if (platform::PositionedRead(source, buffer, piece, uint64_t(sourcePosition) + copied) != piece)
+      return CopyResult::ReadShort;
+    if (platform::PositionedWrite(destination, buffer, piece, uint64_t(destinationPosition) + copied) != piece)
+      return CopyResult::WriteShort;
+    copied += piece;
+    while (progress.Callback != nullptr &&
+           (copied - reported >= kCopyChunkBytes || (copied == count && reported < count))) {
+      uint32_t chunk = count - reported < kCopyChunkBytes ? count - reported : kCopyChunkBytes;
+      reported += chunk;
+      int size = 0;
+      switch (progress.Sizes) {
+        case SizeReport::ChunkBytes:
+          size = int(chunk);
+          break;
+        case SizeReport::Nothing:
+          break;
+        case SizeReport::Share:
+          progress.Share->Done += chunk;
+          size = progress.Share->Report();
+          break;
+      }
+      if (!progress.Report(progress.Name, size)) return CopyResult::Cancelled;
+    }
+  }
+  return CopyResult::Copied;
+}
+
+template CopyResult CopyRange(platform::FileHandle, platform::FileHandle, uint32_t, uint32_t, uint32_t,
+                              const CopyProgress<char>&);
+template CopyResult CopyRange(platform::FileHandle, platform::FileHandle, uint32_t, uint32_t, uint32_t,
+                              const CopyProgress<platform::WideChar>&);
+
+}  // namespace zeb

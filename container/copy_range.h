@@ -1,0 +1,55 @@
+// The one way image data moves between files: in chunks of at most 64 KiB, with a
+// progress report after each chunk through which the host can cancel.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file.h"
+#include "wcx/host_conventions.h"
+
+namespace zeb {
+
+constexpr uint32_t kCopyChunkBytes = 65536;
+
+// How far a whole operation has come, in the host's form of a total percentage:
+// -1000 for nothing done ... -1100 for all.
+struct TotalShare {
+  uint64_t Done = 0;
+  uint64_t Total = 0;
+  int Report() const { return Total == 0 || Done >= Total ? -1100 : -1000 - int(Done * 100 / Total); }
+};
+
+// What each report of a copy says besides its name.
+enum class SizeReport {
+  ChunkBytes,  // the bytes of the chunk
+  Nothing,     // 0: the bytes are not the host's to count
+  Share,       // the share of the whole passed, the chunk added to it
+};
+
+// Where a copy's reports go; without a callback it runs unreported.
+template <class CharT>
+struct CopyProgress {
+  wcx::ProgressProcOf<CharT> Callback = nullptr;
+  const CharT* Name = nullptr;
+  SizeReport Sizes = SizeReport::ChunkBytes;
+  TotalShare* Share = nullptr;  // with SizeReport::Share
+
+  // False when the host asks to cancel.
+  bool Report(const CharT* name, int size) const {
+    return Callback == nullptr || Callback(const_cast<CharT*>(name), size) != 0;
+  }
+};
+
+enum class CopyResult {
+  Copied,
+  ReadShort,   // the source ended or failed first (or a position is out of reach)
+  WriteShort,  // the destination took less
+  Cancelled,   // the host's callback answered 0
+};
+
+// Copies `count` bytes from one position to another.
+template <class CharT>
+CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
+                     uint32_t destinationPosition, uint32_t count, const CopyProgress<CharT>& progress);
+
+}  // namespace zeb

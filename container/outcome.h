@@ -1,0 +1,47 @@
+// What became of a call, as its body tells it. The entry points turn an outcome into the
+// host's result code, each by a table of its own.
+#pragma once
+
+#include "container/copy_range.h"
+
+namespace zeb {
+
+enum class Outcome {
+  Done,
+  Cancelled,             // the host's callback answered 0
+  NoMemory,              // memory ran out (told by the entry point, which catches it)
+  UnknownHandle,         // a handle that no open returned, or one already closed
+  NoMoreEntries,         // every entry has been handed out
+  NothingHandedOut,      // an entry was to be processed before any was handed out
+  OpenFailed,            // the container or a listed file would not open
+  HeadUnreadable,        // the container's first bytes could not be read
+  NotAContainer,         // they are not an icon or cursor header
+  CatalogueUnreadable,   // the directory or an image head lies outside the file
+  AttributesUnreadable,  // the container's attributes, needed to hand them on
+  CreateFailed,          // a file to write could not be made
+  ImageReadShort,        // image data could not be read in full
+  WriteShort,            // a write fell short
+  TooLarge,              // the result would pass the format's 32-bit offsets
+  ReplaceFailed,         // the new container could not take the old one's place
+  NoFiles,               // nothing listed could be packed
+  TooManyImages,         // more images than a directory can count
+  PackedFileUnreadable,  // a file to pack could not be read again when its data was copied
+  SourceNotRemoved,      // a packed file could not be deleted after a move
+};
+
+// A copy that did not run through, as the outcome of the call that made it.
+inline Outcome OutcomeOf(CopyResult result) {
+  switch (result) {
+    case CopyResult::Copied:
+      return Outcome::Done;
+    case CopyResult::ReadShort:
+      return Outcome::ImageReadShort;
+    case CopyResult::WriteShort:
+      return Outcome::WriteShort;
+    case CopyResult::Cancelled:
+      break;
+  }
+  return Outcome::Cancelled;
+}
+
+}  // namespace zeb

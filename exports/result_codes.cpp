@@ -1,0 +1,78 @@
+#include "exports/result_codes.h"
+
+#include <iterator>
+
+#include "wcx/wcx_interface.h"
+
+namespace zeb {
+
+using namespace wcx;
+
+int ResultTable::operator()(Outcome outcome) const {
+  for (size_t i = 0; i < RowCount; ++i) {
+    if (Rows[i].What == outcome) return Rows[i].Code;
+  }
+  return Shared != nullptr ? (*Shared)(outcome) : Otherwise;
+}
+
+namespace {
+
+// Otherwise (a directory that lies, exhausted memory): E_BAD_DATA. No handle ever comes
+// with success.
+constexpr OutcomeCode kOpen[] = {
+    {Outcome::Done, E_SUCCESS},
+    {Outcome::OpenFailed, E_EOPEN},
+    {Outcome::HeadUnreadable, E_UNKNOWN_FORMAT},
+    {Outcome::NotAContainer, E_UNKNOWN_FORMAT},
+};
+
+// Otherwise, exhausted memory included: the end of the listing.
+constexpr OutcomeCode kReadHeader[] = {
+    {Outcome::Done, E_SUCCESS},
+    {Outcome::NoMoreEntries, E_END_ARCHIVE},
+    {Outcome::UnknownHandle, E_BAD_ARCHIVE},
+};
+
+// Otherwise (nothing handed out yet, image data that did not arrive whole, exhausted
+// memory): E_BAD_DATA.
+constexpr OutcomeCode kProcessFile[] = {
+    {Outcome::Done, E_SUCCESS},
+    {Outcome::UnknownHandle, E_BAD_ARCHIVE},
+    {Outcome::CreateFailed, E_ECREATE},
+    {Outcome::Cancelled, E_EABORTED},
+};
+
+// Otherwise, a handle that is not open: E_ECLOSE.
+constexpr OutcomeCode kClose[] = {
+    {Outcome::Done, E_SUCCESS},
+};
+
+// Otherwise (a directory that lies, image data or writes that fell short, a failed
+// replace, exhausted memory): E_EWRITE.
+constexpr OutcomeCode kDelete[] = {
+    {Outcome::Done, E_SUCCESS},
+    {Outcome::Cancelled, E_EABORTED},
+    {Outcome::OpenFailed, E_EOPEN},
+    {Outcome::HeadUnreadable, E_EREAD},
+    {Outcome::NotAContainer, E_UNKNOWN_FORMAT},
+    {Outcome::AttributesUnreadable, E_EREAD},
+    {Outcome::CreateFailed, E_ECREATE},
+};
+
+// What only packing meets; the rest as for a deletion.
+constexpr OutcomeCode kPack[] = {
+    {Outcome::NoFiles, E_NO_FILES},
+    {Outcome::TooManyImages, E_TOO_MANY_FILES},
+    {Outcome::SourceNotRemoved, E_EOPEN},
+};
+
+}  // namespace
+
+const ResultTable kOpenResults{kOpen, std::size(kOpen), E_BAD_DATA};
+const ResultTable kReadHeaderResults{kReadHeader, std::size(kReadHeader), E_END_ARCHIVE};
+const ResultTable kProcessFileResults{kProcessFile, std::size(kProcessFile), E_BAD_DATA};
+const ResultTable kCloseResults{kClose, std::size(kClose), E_ECLOSE};
+const ResultTable kDeleteResults{kDelete, std::size(kDelete), E_EWRITE};
+const ResultTable kPackResults{kPack, std::size(kPack), E_EWRITE, &kDeleteResults};
+
+}  // namespace zeb

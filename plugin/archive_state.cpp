@@ -1,7 +1,0 @@
-#include "plugin/archive_state.h"
-
-namespace zeb {
-
-ArchiveState TheArchive;
-
-}  // namespace zeb
