@@ -4,7 +4,6 @@
 #include "exports/exports.h"
 
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "about/about_box.h"
@@ -40,17 +39,6 @@ Outcome Guarded(Body body) noexcept {
   }
 }
 
-// Runs the body on the handle's state, one call at a time per handle.
-template <class Body>
-Outcome OnArchive(Handle handle, Body body) noexcept {
-  return Guarded([&] {
-    std::shared_ptr<ArchiveState> state = FindArchive(handle);
-    if (state == nullptr) return Outcome::UnknownHandle;
-    std::lock_guard<std::mutex> busy(state->Busy);
-    return body(*state);
-  });
-}
-
 template <class CharT>
 Handle Open(tOpenArchiveDataOf<CharT>* data) noexcept {
   if (data == nullptr) return nullptr;
@@ -68,14 +56,19 @@ Handle Open(tOpenArchiveDataOf<CharT>* data) noexcept {
 template <class CharT, class Record>
 int ReadHeaderInto(Handle handle, Record* record) noexcept {
   if (record == nullptr) return E_END_ARCHIVE;
-  return kReadHeaderResults(
-      OnArchive(handle, [&](ArchiveState& state) { return ReadNextHeader<CharT>(state, *record); }));
+  return kReadHeaderResults(Guarded([&] {
+    HeldArchive held(handle);
+    return held.Get() != nullptr ? ReadNextHeader<CharT>(*held.Get(), *record) : Outcome::UnknownHandle;
+  }));
 }
 
 template <class CharT>
 int Process(Handle handle, int operation, CharT* destPath, CharT* destName) noexcept {
-  return kProcessFileResults(OnArchive(handle, [&](ArchiveState& state) {
-    return ExtractEntry(state, operation, destPath, destName, ExtractionProgress<CharT>(state));
+  return kProcessFileResults(Guarded([&] {
+    // Kept alive, not held: a copy may take long and reports to the host meanwhile.
+    std::shared_ptr<ArchiveState> state = FindArchive(handle);
+    if (state == nullptr) return Outcome::UnknownHandle;
+    return ExtractEntry(*state, operation, destPath, destName, ExtractionProgress<CharT>(*state));
   }));
 }
 

@@ -22,9 +22,12 @@ std::atomic<wcx::ProgressProcOf<CharT>> UnboundCallbacks<CharT>::MostRecent{null
 
 template <class CharT>
 void SetProgressCallback(wcx::Handle handle, wcx::ProgressProcOf<CharT> callback) {
-  if (std::shared_ptr<ArchiveState> state = FindArchive(handle)) {
-    ProgressOf<CharT>(*state).store(callback);
-    return;
+  {
+    HeldArchive held(handle);
+    if (held.Get() != nullptr) {
+      ProgressOf<CharT>(*held.Get()).store(callback);
+      return;
+    }
   }
   UnboundCallbacks<CharT>::ThisThread = callback;
   UnboundCallbacks<CharT>::MostRecent.store(callback);

@@ -1,10 +1,11 @@
 // An open container as the host's handle names it: everything the calls between its open
 // and its close need. Each handle has one of its own; nothing is shared between them.
+// It is fixed once opened but for the read position and the callbacks, which are atomic:
+// the host may set a callback on one thread and extract on another.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 #include "container/catalog.h"
 #include "platform/file.h"
@@ -17,14 +18,11 @@ struct ArchiveState {
   platform::UniqueFile File;
   Catalog<char> NarrowCatalog;              // built by a narrow open
   Catalog<platform::WideChar> WideCatalog;  // built by a wide open
-  uint32_t ReadIndex = 0;                   // the entry the next ReadHeader hands out
+  std::atomic<uint32_t> ReadIndex{0};       // the entry the next ReadHeader hands out
   platform::FileTimes Times;                // of the container, read when it was opened
   uint32_t DosDateTime = 0;                 // its last-write time in the host's FileTime form
-  // Set with this handle; the host may set them from another thread than it lists on.
   std::atomic<wcx::tProcessDataProc> ProgressProc{nullptr};
   std::atomic<wcx::tProcessDataProcW> ProgressProcW{nullptr};
-  // Held by every call on the handle: one host thread may list while another extracts.
-  std::mutex Busy;
 };
 
 template <class CharT>

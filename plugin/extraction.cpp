@@ -41,7 +41,7 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
                      wcx::ProgressProcOf<CharT> progress) {
   if (operation == wcx::PK_SKIP || operation == wcx::PK_TEST) return Outcome::Done;
   const Catalog<CharT>& catalog = CatalogOf<CharT>(state);
-  uint32_t index = state.ReadIndex;
+  uint32_t index = state.ReadIndex.load(std::memory_order_relaxed);
   if (index == 0 || index > catalog.Entries.size()) return Outcome::NothingHandedOut;
   const ImageEntry& entry = catalog.Entries[index - 1];
   if (destName == nullptr) return Outcome::CreateFailed;

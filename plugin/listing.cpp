@@ -38,14 +38,16 @@ void SetHighSizes(wcx::tHeaderDataExOf<CharT>& record) {
 template <class CharT, class Record>
 Outcome ReadNextHeader(ArchiveState& state, Record& record) {
   const Catalog<CharT>& catalog = CatalogOf<CharT>(state);
-  if (state.ReadIndex >= catalog.Entries.size()) return Outcome::NoMoreEntries;
-  const ImageEntry& entry = catalog.Entries[state.ReadIndex];
+  uint32_t index = state.ReadIndex.load(std::memory_order_relaxed);
+  if (index >= catalog.Entries.size()) return Outcome::NoMoreEntries;
+  const ImageEntry& entry = catalog.Entries[index];
   catalog.EntryName(entry, record.FileName, wcx::HostText<CharT>::kNameCapacity);
   record.PackSize = static_cast<decltype(record.PackSize)>(entry.Dir.BytesInRes);
   record.UnpSize = static_cast<decltype(record.UnpSize)>(entry.UnpackedSize);
   SetHighSizes(record);
   record.FileTime = static_cast<int32_t>(state.DosDateTime);
-  ++state.ReadIndex;
+  // Only one header is handed out at a time (the caller holds the registry).
+  state.ReadIndex.store(index + 1, std::memory_order_relaxed);
   return Outcome::Done;
 }
 

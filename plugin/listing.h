@@ -13,7 +13,7 @@ template <class CharT>
 Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened);
 
 // Hands out the state's next entry from the catalogue of the record's kind: Done or
-// NoMoreEntries.
+// NoMoreEntries. One call at a time per state.
 template <class CharT, class Record>
 Outcome ReadNextHeader(ArchiveState& state, Record& record);
 
