@@ -13,8 +13,41 @@
 #include "platform/fault_switch.h"
 #include "platform/file.h"
 
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
+#define ZEB_GLIBC_STAT_CALLS 1
+#endif
+#endif
+
+#ifdef ZEB_GLIBC_STAT_CALLS
+// glibc before 2.33 exports stat, fstat and lstat only as these calls, which newer ones
+// still export: calling them keeps the library loadable on the older systems its hosts
+// run on.
+extern "C" {
+int __xstat(int version, const char* path, struct stat* st) noexcept;
+int __fxstat(int version, int fd, struct stat* st) noexcept;
+int __lxstat(int version, const char* path, struct stat* st) noexcept;
+}
+#endif
+
 namespace zeb::platform {
 namespace {
+
+#ifdef ZEB_GLIBC_STAT_CALLS
+// The record layout's number, _STAT_VER of the old headers.
+#if defined(__x86_64__)
+constexpr int kStatVersion = 1;
+#else
+constexpr int kStatVersion = 0;
+#endif
+int StatPath(const char* path, struct stat* st) { return __xstat(kStatVersion, path, st); }
+int StatFile(int fd, struct stat* st) { return __fxstat(kStatVersion, fd, st); }
+int StatLink(const char* path, struct stat* st) { return __lxstat(kStatVersion, path, st); }
+#else
+int StatPath(const char* path, struct stat* st) { return stat(path, st); }
+int StatFile(int fd, struct stat* st) { return fstat(fd, st); }
+int StatLink(const char* path, struct stat* st) { return lstat(path, st); }
+#endif
 
 using faults::Call;
 using faults::ShouldFail;
@@ -56,7 +89,7 @@ void ForgetReader(int fd) {
 
 bool IsBeingRead(const NativePath& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
+  if (StatPath(path.c_str(), &st) != 0) return false;
   std::lock_guard<std::mutex> lock(readersLock);
   for (const Reader& r : readers) {
     if (r.Device == st.st_dev && r.Inode == st.st_ino) return true;
@@ -116,7 +149,7 @@ FileHandle OpenForReading(const NativePath& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (StatFile(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
     return nullptr;
   }
@@ -148,14 +181,14 @@ void Close(FileHandle file) {
 std::optional<bool> SameFile(FileHandle a, FileHandle b) {
   if (ShouldFail(Call::SameFile)) return std::nullopt;
   struct stat sa, sb;
-  if (fstat(Descriptor(a), &sa) != 0 || fstat(Descriptor(b), &sb) != 0) return std::nullopt;
+  if (StatFile(Descriptor(a), &sa) != 0 || StatFile(Descriptor(b), &sb) != 0) return std::nullopt;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::optional<uint64_t> SizeOf(FileHandle file) {
   if (ShouldFail(Call::SizeOf)) return std::nullopt;
   struct stat st;
-  if (fstat(Descriptor(file), &st) != 0) return std::nullopt;
+  if (StatFile(Descriptor(file), &st) != 0) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -191,7 +224,7 @@ bool Flush(FileHandle file) {
 bool ReadTimes(FileHandle file, FileTimes& times) {
   if (ShouldFail(Call::ReadTimes)) return false;
   struct stat st;
-  if (fstat(Descriptor(file), &st) != 0) return false;
+  if (StatFile(Descriptor(file), &st) != 0) return false;
   auto ns = [](const timespec& t) {
     return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
   };
@@ -226,7 +259,7 @@ uint32_t HostFileTime(uint64_t lastWrite) {
 std::optional<uint32_t> ReadAttributes(const NativePath& path) {
   if (ShouldFail(Call::ReadAttributes)) return std::nullopt;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (StatPath(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<uint32_t>((st.st_mode & 07777) ^ kOrdinaryMode);
 }
 
@@ -269,7 +302,7 @@ bool RemoveFile(const NativePath& path) {
   if (ShouldFail(Call::RemoveFile)) return false;
   // Windows refuses to delete a read-only file; so do we, whoever we run as.
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) return false;
+  if (StatLink(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)) return false;
   return unlink(path.c_str()) == 0;
 }
 

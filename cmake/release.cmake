@@ -1,0 +1,38 @@
+# How the shipped libraries are linked: reproducibly, stripped with their debug
+# information kept in ZEB_DIST_DIR/debug/, and on Linux with no dependency but glibc.
+
+# Build paths stay out of the files, so that any checkout builds the same bytes.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+add_compile_options(-ffunction-sections -fdata-sections)
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
+# zeb_release_runtime(TARGET): links a library as the ones handed to hosts are linked.
+function(zeb_release_runtime target)
+  if(ZEB_SANITIZE OR ZEB_TSAN)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
+  if(NOT WIN32)
+    # The C++ runtime goes inside, hidden; what it needs of a newer glibc comes from
+    # platform/glibc_baseline.cpp.
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
+                        -Wl,--wrap=pthread_once -Wl,--wrap=__pthread_key_create)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:zeb_glibc_baseline>)
+  endif()
+endfunction()
+
+# zeb_release_library(TARGET): a library handed to hosts, linked so and then stripped.
+function(zeb_release_library target)
+  zeb_release_runtime(${target})
+  if(ZEB_SANITIZE OR ZEB_TSAN)
+    return()
+  endif()
+  set(debug "${ZEB_DIST_DIR}/debug/$<TARGET_FILE_NAME:${target}>.debug")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${ZEB_DIST_DIR}/debug"
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
