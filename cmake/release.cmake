@@ -5,7 +5,8 @@
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_compile_options(-ffunction-sections -fdata-sections)
 if(WIN32)
-  add_link_options(-Wl,--no-insert-timestamp)
+  # No link time in the header, and a base address that does not hang on the output path.
+  add_link_options(-Wl,--no-insert-timestamp -Wl,--disable-auto-image-base)
 endif()
 
 # zeb_release_runtime(TARGET): links a library as the ones handed to hosts are linked.
@@ -30,9 +31,12 @@ function(zeb_release_library target)
     return()
   endif()
   set(debug "${ZEB_DIST_DIR}/debug/$<TARGET_FILE_NAME:${target}>.debug")
+  # objcopy stamps a rewritten PE file with SOURCE_DATE_EPOCH, else with the time of day:
+  # 0 keeps the linker's empty stamp.
+  set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory "${ZEB_DIST_DIR}/debug"
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+    COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+    COMMAND ${objcopy} --strip-all --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()

@@ -19,6 +19,17 @@ zeb_logged() {
   return $rc
 }
 
+# The version as users see it (MAJOR.MINOR), from CMakeLists.txt's project(), its one place.
+zeb_version() {
+  local version
+  version=$(sed -nE 's/^project\(zeb VERSION ([0-9]+)\.([0-9]+)\.[0-9]+.*/\1.\2/p' "$ZEB_ROOT/CMakeLists.txt")
+  if [[ -z $version ]]; then
+    echo "no version in CMakeLists.txt's project()" >&2
+    return 1
+  fi
+  echo "$version"
+}
+
 zeb_ensure_packages() {
   "$ZEB_ROOT/scripts/ensure-packages.sh"
 }

@@ -269,8 +269,7 @@ TEST_F(AboutBoxTest, ShowsTheTemplatesControls) {
                EXPECT_EQ(at.bottom, units.bottom);
              }
            }
-           EXPECT_EQ(TextOf(GetDlgItem(dialog, kVersionLine)),
-                     sizeof(void*) == 8 ? "Ver. 0.2 x64 (27/01/2014)" : "Ver. 0.2 (27/01/2014)");
+           EXPECT_EQ(TextOf(GetDlgItem(dialog, kVersionLine)), ZEB_VERSION_LINE);
          }});
 }
 

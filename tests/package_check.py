@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks the release zips that scripts/package.sh writes: which files each holds, that
 they lie flat, that the installer file says what the host needs, that each plug-in is the
-build for its platform and the same bytes as the built one, and that the Linux zip holds
-no Windows DLL and registers the plug-in for .ico and .cur.
+build for its platform and the same bytes as the built one, and that the Linux zips hold
+no Windows DLL and register the plug-in for .ico and .cur.
 
-Usage: package_check.py --dist DIST
+Usage: package_check.py --dist DIST --version MAJOR.MINOR
 """
 
 import argparse
@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ElementTree
 import zipfile
 
 failures = []
+VERSION = None  # from the command line
 
 
 def expect(condition, message):
@@ -34,11 +35,12 @@ def binary_kind(data):
             return {0x14C: "pe-i386", 0x8664: "pe-amd64"}.get(machine, f"pe-{machine:#x}") + "-" + dll
     if data[:4] == b"\x7fELF":
         elf_class, e_type, machine = data[4], *struct.unpack_from("<HH", data, 16)
-        return f"elf{'64' if elf_class == 2 else '32'}-{'x86_64' if machine == 62 else machine}-{'so' if e_type == 3 else e_type}"
+        machine = {62: "x86_64", 183: "aarch64"}.get(machine, machine)
+        return f"elf{'64' if elf_class == 2 else '32'}-{machine}-{'so' if e_type == 3 else e_type}"
     return "unknown"
 
 
-def check_installer(text, zip_name):
+def check_installer(text, zip_name, extensions):
     parser = configparser.ConfigParser(interpolation=None)
     try:
         parser.read_string(text)
@@ -49,7 +51,8 @@ def check_installer(text, zip_name):
         return
     section = parser["plugininstall"]
     expect(section.get("description", "").strip() != "", f"{zip_name}: pluginst.inf has no description")
-    wanted = {"type": "wcx", "file": "zeb.wcx", "defaultdir": "zeb", "defaultextension": "ico", "version": "0.2"}
+    wanted = {"type": "wcx", "file": "zeb.wcx", "defaultdir": "zeb", "defaultextension": extensions,
+              "version": VERSION}
     for key, value in wanted.items():
         expect(section.get(key) == value, f"{zip_name}: pluginst.inf {key}={section.get(key)!r}, wanted {value!r}")
 
@@ -67,6 +70,7 @@ def open_zip(path, names):
 
 
 def check_windows(dist):
+    # Total Commander reads one extension there.
     members = open_zip(os.path.join(dist, "zeb.zip"), ["pluginst.inf", "zeb.wcx", "zeb.wcx64", "readme.txt"])
     if members is None:
         return
@@ -75,44 +79,51 @@ def check_windows(dist):
         expect(binary_kind(data) == kind, f"zeb.zip: {name} is {binary_kind(data)}, wanted {kind}")
         with open(os.path.join(dist, name), "rb") as built:
             expect(data == built.read(), f"zeb.zip: {name} differs from the built one")
-    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), "zeb.zip")
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), "zeb.zip", "ico")
     readme = members.get("readme.txt", b"").decode("utf-8", "replace")
     expect(".cur" in readme and "_32x32_8bit.ico" in readme, "zeb.zip: readme.txt says nothing of .cur or of entry names")
+    expect(readme.startswith(f"ZEB {VERSION} "), f"zeb.zip: readme.txt does not begin with ZEB {VERSION}")
 
 
-def check_linux(dist):
-    members = open_zip(os.path.join(dist, "zeb-linux-x86_64.zip"), ["pluginst.inf", "zeb.wcx", "doublecmd.xml"])
+def check_linux(dist, arch, build):
+    zip_name = f"zeb-linux-{arch}.zip"
+    members = open_zip(os.path.join(dist, zip_name), ["pluginst.inf", "zeb.wcx", "doublecmd.xml"])
     if members is None:
         return
     data = members.get("zeb.wcx", b"")
-    expect(binary_kind(data) == "elf64-x86_64-so", f"zeb-linux-x86_64.zip: zeb.wcx is {binary_kind(data)}")
-    with open(os.path.join(dist, "linux", "zeb.wcx"), "rb") as built:
-        expect(data == built.read(), "zeb-linux-x86_64.zip: zeb.wcx differs from the Linux build")
+    expect(binary_kind(data) == f"elf64-{arch}-so", f"{zip_name}: zeb.wcx is {binary_kind(data)}")
+    with open(os.path.join(dist, build, "zeb.wcx"), "rb") as built:
+        expect(data == built.read(), f"{zip_name}: zeb.wcx differs from the build in {build}/")
     for name, content in members.items():
-        expect(not binary_kind(content).startswith("pe-"), f"zeb-linux-x86_64.zip: {name} is a Windows binary")
-    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), "zeb-linux-x86_64.zip")
+        expect(not binary_kind(content).startswith("pe-"), f"{zip_name}: {name} is a Windows binary")
+    # Double Commander splits the extensions at commas.
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur")
     try:
         root = ElementTree.fromstring(members.get("doublecmd.xml", b""))
     except ElementTree.ParseError as error:
-        expect(False, f"zeb-linux-x86_64.zip: doublecmd.xml does not parse: {error}")
+        expect(False, f"{zip_name}: doublecmd.xml does not parse: {error}")
         return
     plugins = root.findall("./WcxPlugins/WcxPlugin")
     registered = sorted((p.findtext("ArchiveExt"), p.get("Enabled"), p.findtext("Flags")) for p in plugins)
     expect(root.tag == "Plugins" and registered == [("cur", "True", "223"), ("ico", "True", "223")],
-           f"zeb-linux-x86_64.zip: doublecmd.xml registers {registered}, wanted cur and ico, enabled, flags 223")
+           f"{zip_name}: doublecmd.xml registers {registered}, wanted cur and ico, enabled, flags 223")
     expect(all((p.findtext("Path") or "").endswith("/zeb.wcx") for p in plugins),
-           "zeb-linux-x86_64.zip: doublecmd.xml has a Path that is not a zeb.wcx")
+           f"{zip_name}: doublecmd.xml has a Path that is not a zeb.wcx")
 
 
 def main():
     parser = argparse.ArgumentParser()
+    global VERSION
     parser.add_argument("--dist", required=True)
+    parser.add_argument("--version", required=True)
     args = parser.parse_args()
+    VERSION = args.version
     check_windows(args.dist)
-    check_linux(args.dist)
+    check_linux(args.dist, "x86_64", "linux")
+    check_linux(args.dist, "aarch64", "linux-aarch64")
     for failure in failures:
         print("FAIL", failure)
-    print("package: both zips as wanted" if not failures else f"package: {len(failures)} failures")
+    print("package: the three zips as wanted" if not failures else f"package: {len(failures)} failures")
     return 1 if failures else 0
 
 

@@ -175,12 +175,14 @@ def version_nodes(data, at, end):
     return nodes
 
 
-def check_version(data, strings):
+def check_version(data, numbers, strings):
     [(key, _, fixed, children)] = version_nodes(data, 0, len(data))
     expect_equal(key, "VS_VERSION_INFO", "version block 1 key")
     fields = struct.unpack_from("<13I", fixed, 0) if len(fixed) >= 52 else (0,) * 13
     expect_equal(fields[0], 0xFEEF04BD, "version block 1 signature")
-    expect_equal(fields[2:11], (0x00000002, 0, 0x00000002, 0, 0x3F, 0x20, 0x40004, 2, 0),
+    major, minor, patch = numbers
+    high, low = major << 16 | minor, patch << 16
+    expect_equal(fields[2:11], (high, low, high, low, 0x3F, 0x20, 0x40004, 2, 0),
                  "version block 1 fixed part (file and product version, flags mask, flags, os, type, subtype)")
     blocks = {node[0]: node for node in children}
     tables = blocks.get("StringFileInfo", (None, None, None, []))[3]
@@ -192,12 +194,13 @@ def check_version(data, strings):
     expect_equal(translation, [struct.pack("<HH", 0x0409, 1200)], "version block 1 translation")
 
 
-def check_manifest(data, arch):
+def check_manifest(data, arch, version):
     root = ElementTree.fromstring(data)
     names = {re.sub(r"^\{.*\}", "", element.tag) for element in root.iter()}
     identities = [e for e in root.iter() if e.tag.endswith("assemblyIdentity")]
     expect(identities and identities[0].get("processorArchitecture") == arch,
            f"manifest 2 declares processorArchitecture {arch}")
+    expect(identities and identities[0].get("version") == version, f"manifest 2 declares version {version}")
     for unwanted in ("dependency", "trustInfo", "requestedExecutionLevel"):
         expect(unwanted not in names, f"manifest 2 has no {unwanted}")
 
@@ -208,11 +211,16 @@ def main():
     parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
     for name in ("name", "email", "web", "notice"):
         parser.add_argument(f"--maker-{name}", required=True)
+    parser.add_argument("--version", required=True, help="the project's MAJOR.MINOR.PATCH")
+    parser.add_argument("--release-date", required=True)
     args = parser.parse_args()
     if shutil.which("wrestool") is None:
         sys.exit("wrestool is missing: install the Debian package icoutils")
     wide = args.bits == 64
-    file_version = "0.2.0.0 x64" if wide else "0.2.0.0"
+    numbers = tuple(int(n) for n in args.version.split("."))
+    quad = ".".join(map(str, numbers)) + ".0"
+    file_version = f"{quad} x64" if wide else quad
+    version_line = f"Ver. {numbers[0]}.{numbers[1]}{' x64' if wide else ''} ({args.release_date})"
     file_name = "zeb.wcx64" if wide else "zeb.wcx"
 
     listed = set(re.findall(r"--type=(\d+) --name=(\d+)", wrestool("-l", args.dll, raw=False).decode()))
@@ -221,10 +229,10 @@ def main():
                  "resources (type, name)")
 
     check_dialog(resource(args.dll, 5, 101), f"ZEB packer plugin\nby {args.maker_name}", f"mailto: {args.maker_email}",
-                 args.maker_web, "Ver. 0.2 x64 (27/01/2014)" if wide else "Ver. 0.2 (27/01/2014)")
+                 args.maker_web, version_line)
     check_banner(args.dll)
     check_cursor(args.dll)
-    check_version(resource(args.dll, 16, 1), {
+    check_version(resource(args.dll, 16, 1), numbers, {
         "Comments": "WCX plugin for Total Commander",
         "CompanyName": args.maker_name,
         "FileDescription": "ZEB packer plugin for Total Commander",
@@ -236,7 +244,7 @@ def main():
         "ProductVersion": file_version,
         "SpecialBuild": args.maker_web,
     })
-    check_manifest(resource(args.dll, 24, 2), "amd64" if wide else "x86")
+    check_manifest(resource(args.dll, 24, 2), "amd64" if wide else "x86", quad)
 
     for failure in failures:
         print("FAIL", failure)

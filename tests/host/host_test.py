@@ -4,15 +4,18 @@
 The fixtures are real icons and cursors made by ImageMagick and icotool in a temporary
 folder; what the plug-in lists is checked against icotool's own reading of each file.
 
-    host_test.py --host PATH --plugin PATH --stub PATH [--emulator PATH] [unittest options]
+    host_test.py --host PATH --plugin PATH --stub PATH [--emulator=COMMAND] [--windows]
+                 [unittest options]
 
-With --emulator (cmake/wine-run) the host is a Windows program run under Wine, and every
-path handed to it is given in its Windows form (Z:\\...).
+--emulator runs the host (cmake/wine-run for the Windows builds, qemu for ARM). With
+--windows the host is a Windows program, and every path handed to it is given in its
+Windows form (Z:\\...).
 """
 
 import argparse
 import os
 import re
+import shlex
 import shutil
 import struct
 import subprocess
@@ -35,7 +38,7 @@ TEST_TZ = "XYZ-5:30"
 
 
 def is_windows_build():
-    return CONFIG.emulator is not None
+    return CONFIG.windows
 
 
 def host_path(path):
@@ -51,7 +54,7 @@ def base_name(path):
 
 def run_host(*arguments, plugin=None, options=()):
     """Runs wcxhost OPTIONS PLUGIN ARGUMENTS...; returns (exit status, stdout, stderr)."""
-    command = [CONFIG.emulator] if CONFIG.emulator else []
+    command = shlex.split(CONFIG.emulator or "")
     command += [CONFIG.host, *options, host_path(plugin or CONFIG.plugin), *arguments]
     # Files, not pipes: Wine's server and services inherit them, and a pipe would stay open
     # until they exit, seconds after the host has.
@@ -668,7 +671,8 @@ def main():
     parser.add_argument("--host", required=True)
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--stub", required=True, help="a library that lacks ProcessFile")
-    parser.add_argument("--emulator", help="runs the host (cmake/wine-run for the Windows builds)")
+    parser.add_argument("--emulator", help="the command line that runs the host, e.g. cmake/wine-run")
+    parser.add_argument("--windows", action="store_true", help="the host is a Windows program")
     CONFIG, rest = parser.parse_known_args()
     for tool in ("convert", "icotool"):
         if shutil.which(tool) is None:
