@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the plug-in for Linux and both Windows targets on a Debian 12 machine and shows it
+# Builds the plug-in for Linux (x86-64 and ARM) and both Windows targets on a Debian 12
+# machine, makes the release zips and shows it
 # working on a sample icon. Installs the Debian packages it needs when run as root.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 cd "$ZEB_ROOT" || exit 1
 
-echo "ZEB build: Debian packages, the linux, win32 and win64 builds, the Wine prefix, a demo."
+echo "ZEB build: Debian packages, the linux, linux-aarch64, win32 and win64 builds, the Wine prefix, a demo."
 echo "Logs of each step: build/logs/"
 zeb_ensure_packages || exit 1
-for preset in linux win32 win64; do
+for preset in linux linux-aarch64 win32 win64; do
   zeb_build_preset "$preset" || exit 1
 done
 zeb_init_wine || exit 1
@@ -52,7 +53,8 @@ scripts/about-screenshot.sh || exit 1
 
 echo "Done. Outputs:"
 for file in dist/zeb.wcx dist/zeb.wcx64 dist/wcxhost32.exe dist/wcxhost64.exe dist/linux/zeb.wcx dist/linux/wcxhost \
-  dist/zeb.zip dist/zeb-linux-x86_64.zip dist/about.png; do
+  dist/linux-aarch64/zeb.wcx dist/zeb.zip dist/zeb-linux-x86_64.zip dist/zeb-linux-aarch64.zip dist/about.png; do
   [[ -e $file ]] && echo "  $file"
 done
+echo "  dist/debug, dist/linux/debug, dist/linux-aarch64/debug (the debug information of the stripped plug-ins)"
 echo "  build/wine (the Wine prefix), build/sample, build/logs"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every suite on every build (linux natively, win32 and win64 under Wine), the
-# sanitizer builds' suites, the end-to-end run in Double Commander and the format check.
+# Runs every suite on every build (linux natively, linux-aarch64 under qemu, win32 and
+# win64 under Wine), the sanitizer builds' suites, the end-to-end run in Double Commander,
+# the release files built twice (which must come out the same) and the format check.
 # Runs all parts, then prints a summary and fails if any part failed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
@@ -90,23 +91,27 @@ sanitizer_env=(
   "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 )
 
-echo "ZEB tests: every suite on linux, win32 and win64 (under Wine), the sanitizer build, the format check."
+echo "ZEB tests: every suite on linux, linux-aarch64 (under qemu), win32 and win64 (under Wine), the sanitizer"
+echo "builds, the release files built twice, the format check."
 echo "Logs of each step: build/logs/"
 part packages zeb_ensure_packages
 if [[ -z ${part_ok[packages]:-} ]]; then
   echo "Cannot go on without the packages."
   exit 1
 fi
-for preset in linux win32 win64 linux-sanitize linux-tsan; do
+for preset in linux linux-aarch64 win32 win64 linux-sanitize linux-tsan; do
   part "build $preset" zeb_build_preset "$preset"
 done
 part "wine prefix" zeb_init_wine
 part "tests linux" needs "build linux" run_ctest linux
 part "host e2e" needs "build linux" tests/host-e2e/run.sh
+# Its preset leaves threads_test out: under qemu-user a thread is never created.
+part "tests linux-aarch64" needs "build linux-aarch64" run_ctest linux-aarch64
 part "tests win32" needs "build win32" needs "wine prefix" run_ctest win32
 part "tests win64" needs "build win64" needs "wine prefix" run_ctest win64
 part "tests linux-sanitize" needs "build linux-sanitize" run_ctest linux-sanitize "${sanitizer_env[@]}"
 part "tests linux-tsan" needs "build linux-tsan" run_ctest linux-tsan "TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}"
+part reproducible scripts/reproducible-check.sh
 part format check_format
 
 echo

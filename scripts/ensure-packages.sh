@@ -40,10 +40,10 @@ mkdir -p "$log_dir"
 log=$log_dir/packages.log
 echo "packages: installing ${#missing[@]} with apt-get; on a fresh machine this takes several minutes (log: build/logs/packages.log)"
 {
-  # wine32 is an i386 package.
-  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
+  # Packages of another architecture (wine32:i386, say) need it added first.
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  done
   export DEBIAN_FRONTEND=noninteractive
   # A fresh machine may still be running its own apt jobs: wait for the lock.
   apt-get -o DPkg::Lock::Timeout=600 update &&
