@@ -18,8 +18,22 @@ using WideString = std::basic_string<platform::WideChar>;
 // A DIB image as icons store it: BITMAPINFOHEADER with the doubled height, palette,
 // colour rows and mask rows, all zero.
 Bytes MakeDib(uint32_t width, uint32_t height, uint16_t bitCount);
-// The start of a PNG stream with the given IHDR, padded with `extra` bytes.
+// The start of a PNG stream with the given IHDR (its CRC right), padded with `extra` bytes.
 Bytes MakePng(uint32_t width, uint32_t height, uint8_t colorType, size_t extra = 32);
+
+// A BMP file as painting programs write one. Its pixels are a pattern that tells rows
+// and columns apart; a 32-bit one's alpha is 0 on the first pixel of every row, 255 elsewhere.
+struct BmpSpec {
+  int32_t Width = 4;
+  int32_t Height = 3;  // negative: top-down
+  uint16_t BitCount = 24;
+  uint32_t InfoBytes = 40;          // 40, or 108 / 124 for the V4 / V5 headers
+  uint32_t Compression = 0;         // BI_RGB; 3 is BI_BITFIELDS
+  uint32_t PaletteColors = 0;       // 0: all 2^n of a palette image
+  uint32_t AlphaMask = 0xFF000000;  // written by the larger headers with bitfields
+  uint32_t RedMask = 0x00FF0000;
+};
+Bytes MakeBmp(const BmpSpec& spec);
 
 struct FixtureImage {
   Bytes Data;

@@ -1,0 +1,28 @@
+// The head of a PNG stream: the signature and the IHDR chunk that must follow it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace zeb {
+
+// The signature, then IHDR's length, type, 13 bytes of data and CRC.
+constexpr size_t kPngHeadBytes = 33;
+
+struct PngHead {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint8_t BitDepth = 0;
+  uint8_t ColorType = 0;
+};
+
+// The IHDR of a stream that starts with the signature, when the chunk is whole and
+// sound: length 13, its CRC right, sides of 1 to 2^31 - 1, a bit depth its colour type
+// allows, the standard compression and filter and a known interlace method.
+std::optional<PngHead> ReadPngHead(const uint8_t* bytes, size_t size);
+
+// The CRC-32 that PNG chunks carry over their type and data.
+uint32_t PngCrc(const uint8_t* bytes, size_t size);
+
+}  // namespace zeb

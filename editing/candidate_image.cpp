@@ -1,0 +1,105 @@
+#include "editing/candidate_image.h"
+
+#include <algorithm>
+
+#include "container/png_head.h"
+
+namespace zeb {
+
+namespace {
+
+// Positions stay below 2^31, where ReadAt reaches.
+constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
+
+uint32_t IconPlanesAndBitCount(uint16_t bitCount) { return 1u | (uint32_t(bitCount) << 16); }
+
+// Bytes 0-3 of an icon entry: width and height (0 for 256 and more), colour count.
+uint32_t IconSizeBytes(uint32_t width, uint32_t height, uint16_t bitCount) {
+  auto side = [](uint32_t v) { return v >= 256 ? 0u : v; };
+  uint32_t colors = bitCount < 8 ? 1u << bitCount : 0;
+  return side(width) | (side(height) << 8) | (colors << 16);
+}
+
+std::optional<CandidateImage> ReadPngFile(const uint8_t* head, size_t size, uint64_t fileSize) {
+  std::optional<PngHead> png = ReadPngHead(head, size);
+  if (!png || fileSize < kImageHeadBytes) return std::nullopt;
+  CandidateImage image;
+  image.BitCount = uint16_t(PngDepth(png->ColorType));
+  image.Dir = {IconSizeBytes(png->Width, png->Height, 32), IconPlanesAndBitCount(image.BitCount), uint32_t(fileSize),
+               0};
+  image.Key = MakeImageKey(DibDepthByte(image.BitCount), png->Width, png->Height);
+  return image;
+}
+
+std::optional<CandidateImage> ReadBitmapFile(const uint8_t* head, size_t size, uint64_t fileSize) {
+  std::optional<BitmapLayout> layout = ReadBitmapLayout(head, size, fileSize);
+  if (!layout) return std::nullopt;
+  CandidateImage image;
+  image.BitCount = layout->BitCount;
+  image.Dir = {IconSizeBytes(layout->Width, layout->Height, layout->BitCount), IconPlanesAndBitCount(layout->BitCount),
+               layout->DibBytes(), 0};
+  image.Key = MakeImageKey(DibDepthByte(layout->BitCount), layout->Width, layout->Height);
+  image.Bitmap = layout;
+  return image;
+}
+
+std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kContainerHeadBytes],
+                                                        const ByteSource& file) {
+  ContainerType type = IsIconContainerHeader(head);
+  uint32_t count = IconDirHeader::Load(head).Count;
+  if (type == ContainerType::None || count == 0) return std::nullopt;
+  std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
+  if (!file.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) return std::nullopt;
+  std::vector<CandidateImage> images;
+  images.reserve(count);
+  uint32_t pngOrdinal = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    IconDirEntry dir = IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes);
+    uint8_t imageHead[kImageHeadBytes];
+    if (dir.BytesInRes < kImageHeadBytes || uint64_t(dir.ImageOffset) + dir.BytesInRes > file.Size() ||
+        !file.Read(dir.ImageOffset, imageHead, sizeof imageHead))
+      return std::nullopt;
+    if (LoadLe32(imageHead) == kPngSignature && !ReadPngHead(imageHead, sizeof imageHead)) return std::nullopt;
+    // Keyed as it would be alone: the ordinal no longer takes part in a key.
+    ImageEntry entry = DescribeImage(dir, imageHead, type, pngOrdinal);
+    CandidateImage image;
+    image.Dir = dir;
+    image.Key = entry.Key;
+    image.Kind = type;
+    image.BitCount = uint16_t(entry.Depth);
+    images.push_back(image);
+  }
+  return images;
+}
+
+}  // namespace
+
+std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file) {
+  if (file.Size() > kMostFileBytes) return std::nullopt;
+  uint8_t head[kBitmapHeadBytes] = {};
+  size_t size = size_t(std::min<uint64_t>(file.Size(), sizeof head));
+  if (!file.Read(0, head, uint32_t(size))) return std::nullopt;
+  std::optional<CandidateImage> single;
+  if (size >= 4 && LoadLe32(head) == kPngSignature) {
+    single = ReadPngFile(head, size, file.Size());
+  } else if (size >= 2 && head[0] == 'B' && head[1] == 'M') {
+    single = ReadBitmapFile(head, size, file.Size());
+  } else if (size >= kContainerHeadBytes) {
+    uint8_t containerHead[kContainerHeadBytes];
+    std::copy(head, head + kContainerHeadBytes, containerHead);
+    return ReadIconFile(containerHead, file);
+  }
+  if (!single) return std::nullopt;
+  return std::vector<CandidateImage>{*single};
+}
+
+IconDirEntry EntryIn(const CandidateImage& image, ContainerType type) {
+  IconDirEntry entry = image.Dir;
+  entry.ImageOffset = 0;
+  if (image.Kind == type) return entry;
+  // A hotspot read as planes and bit count, or those read as a hotspot, would be nonsense.
+  entry.Opaque1 = type == ContainerType::Cursor ? 0 : IconPlanesAndBitCount(image.BitCount);
+  return entry;
+}
+
+}  // namespace zeb
