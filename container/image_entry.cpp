@@ -10,8 +10,6 @@ ImageKey MakeImageKey(uint8_t depthByte, uint32_t width, uint32_t height) {
 
 uint8_t DibDepthByte(uint32_t bitCount) { return static_cast<uint8_t>(0xE0 + ((32u - bitCount) % 32u)); }
 
-uint8_t PngDepthByte(uint32_t ordinal, uint32_t depth) { return static_cast<uint8_t>(ordinal * 32u + (32u - depth)); }
-
 uint32_t PngDepth(uint8_t colorType) {
   switch (colorType) {
     case 2:
@@ -35,7 +33,9 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
     e.Height = LoadBe32(head + 20);
     e.Depth = PngDepth(head[25]);
     e.PngOrdinal = pngOrdinal++;
-    e.Key = MakeImageKey(PngDepthByte(e.PngOrdinal, e.Depth), e.Width, e.Height);
+    // Keyed as a DIB image of its depth, so that one image replaces the other whichever
+    // form either is stored in; the ordinal is left out, since it changes with the order.
+    e.Key = MakeImageKey(DibDepthByte(e.Depth), e.Width, e.Height);
   } else {
     e.Kind = cursor ? EntryKind::CursorDib : EntryKind::IconDib;
     e.UnpackedSize = dir.BytesInRes + uint32_t(OneImageHeader::kBytes);

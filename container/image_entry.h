@@ -18,8 +18,6 @@ using ImageKey = uint64_t;
 ImageKey MakeImageKey(uint8_t depthByte, uint32_t width, uint32_t height);
 // 1 bit gives 0xFF ... 32 bits 0xE0: the fewer colours, the higher the key.
 uint8_t DibDepthByte(uint32_t bitCount);
-// Each PNG image of a container shifts by 32, so that the ninth wraps onto the first.
-uint8_t PngDepthByte(uint32_t ordinal, uint32_t depth);
 // 24 for truecolour, 8 for indexed colour, 32 for everything else.
 uint32_t PngDepth(uint8_t colorType);
 

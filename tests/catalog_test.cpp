@@ -135,26 +135,24 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Pngs, DescribeImageTest,
     ::testing::Values(
-        DescribeCase{"Greyscale", kIcon, MakePng(256, 256, 0), 5000, 0, kIconPng, 256, 256, 32, 0x00, 5000},
-        DescribeCase{"Truecolour", kIcon, MakePng(256, 256, 2), 5000, 0, kIconPng, 256, 256, 24, 0x08, 5000},
-        DescribeCase{"Indexed", kIcon, MakePng(256, 256, 3), 5000, 0, kIconPng, 256, 256, 8, 0x18, 5000},
-        DescribeCase{"IndexedAt16Bits", kIcon, PngWithBitDepth(3, 16), 5000, 0, kIconPng, 64, 32, 8, 0x18, 5000},
-        DescribeCase{"GreyscaleAlpha", kIcon, MakePng(256, 256, 4), 5000, 0, kIconPng, 256, 256, 32, 0x00, 5000},
-        DescribeCase{"TruecolourAlpha", kIcon, MakePng(256, 256, 6), 5000, 0, kIconPng, 256, 256, 32, 0x00, 5000},
-        DescribeCase{"UnknownColourType", kIcon, MakePng(8, 8, 7), 5000, 0, kIconPng, 8, 8, 32, 0x00, 5000},
-        DescribeCase{"CursorPng", kCursor, MakePng(64, 64, 2), 700, 0, EntryKind::CursorPng, 64, 64, 24, 0x08, 700},
-        DescribeCase{"SecondIndexed", kIcon, MakePng(16, 16, 3), 90, 1, kIconPng, 16, 16, 8, 0x38, 90},
-        // The eighth PNG image at depth 32 meets a 32-bit DIB image; the ninth wraps.
-        DescribeCase{"EighthAt32", kIcon, MakePng(16, 16, 6), 90, 7, kIconPng, 16, 16, 32, 0xE0, 90},
-        DescribeCase{"NinthAt32", kIcon, MakePng(16, 16, 6), 90, 8, kIconPng, 16, 16, 32, 0x00, 90},
-        DescribeCase{"NinthAt24", kIcon, MakePng(16, 16, 2), 90, 8, kIconPng, 16, 16, 24, 0x08, 90},
-        DescribeCase{"Damaged", kIcon, DamagedPng(), 60, 0, kIconPng, 0xABABABAB, 0xABABABAB, 32, 0x00, 60}),
+        DescribeCase{"Greyscale", kIcon, MakePng(256, 256, 0), 5000, 0, kIconPng, 256, 256, 32, 0xE0, 5000},
+        DescribeCase{"Truecolour", kIcon, MakePng(256, 256, 2), 5000, 0, kIconPng, 256, 256, 24, 0xE8, 5000},
+        DescribeCase{"Indexed", kIcon, MakePng(256, 256, 3), 5000, 0, kIconPng, 256, 256, 8, 0xF8, 5000},
+        DescribeCase{"IndexedAt16Bits", kIcon, PngWithBitDepth(3, 16), 5000, 0, kIconPng, 64, 32, 8, 0xF8, 5000},
+        DescribeCase{"GreyscaleAlpha", kIcon, MakePng(256, 256, 4), 5000, 0, kIconPng, 256, 256, 32, 0xE0, 5000},
+        DescribeCase{"TruecolourAlpha", kIcon, MakePng(256, 256, 6), 5000, 0, kIconPng, 256, 256, 32, 0xE0, 5000},
+        DescribeCase{"UnknownColourType", kIcon, MakePng(8, 8, 7), 5000, 0, kIconPng, 8, 8, 32, 0xE0, 5000},
+        DescribeCase{"CursorPng", kCursor, MakePng(64, 64, 2), 700, 0, EntryKind::CursorPng, 64, 64, 24, 0xE8, 700},
+        // The ordinal names the image but takes no part in its key.
+        DescribeCase{"SecondIndexed", kIcon, MakePng(16, 16, 3), 90, 1, kIconPng, 16, 16, 8, 0xF8, 90},
+        DescribeCase{"NinthAt24", kIcon, MakePng(16, 16, 2), 90, 8, kIconPng, 16, 16, 24, 0xE8, 90},
+        DescribeCase{"Damaged", kIcon, DamagedPng(), 60, 0, kIconPng, 0xABABABAB, 0xABABABAB, 32, 0xE0, 60}),
     CaseName);
 
 TEST(ImageKeyTest, PacksDepthWidthAndHeight) {
   uint32_t ordinal = 0;
   EXPECT_EQ(DescribeImage({}, HeadOf(MakeDib(32, 32, 8)).Bytes, kIcon, ordinal).Key, 0xF800000200000020u);
-  EXPECT_EQ(DescribeImage({}, HeadOf(MakePng(256, 256, 6)).Bytes, kIcon, ordinal).Key, 0x0000001000000100u);
+  EXPECT_EQ(DescribeImage({}, HeadOf(MakePng(256, 256, 6)).Bytes, kIcon, ordinal).Key, 0xE000001000000100u);
 }
 
 // Builds the catalogue of a container file through the platform layer.
@@ -276,16 +274,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "app_16x16_32bit_7.png", "app_16x16_32bit_8.png"}}),
     CaseName);
 
-TEST_F(CatalogTest, PngOrdinalsSkipDibsWrapAtTheNinthAndRestartPerBuild) {
+TEST_F(CatalogTest, PngImagesAreKeyedAsDibsOfTheirDepthAndSize) {
   Bytes bytes = MakeContainer(kIcon, NinePngsAndADib());
   for (int build = 0; build < 2; ++build) {
     Catalog<char> catalog;
     ASSERT_TRUE(Build<char>(bytes, "app", catalog));
-    std::vector<unsigned> depthBytes;
-    for (const ImageEntry& e : catalog.Entries) depthBytes.push_back(unsigned(e.Key >> 56));
-    std::vector<unsigned> expected = {0x00, 0x20, 0x40, 0xE0, 0x60, 0x80, 0xA0, 0xC0, 0xE0, 0x00};
-    EXPECT_EQ(depthBytes, expected) << "build " << build;
-    EXPECT_EQ(catalog.Entries[8].Key, catalog.Entries[3].Key) << "the eighth PNG meets the 32-bit DIB of its size";
+    for (const ImageEntry& e : catalog.Entries) EXPECT_EQ(e.Key, catalog.Entries[3].Key) << "build " << build;
   }
 }
 
