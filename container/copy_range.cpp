@@ -4,6 +4,28 @@
 
 namespace zeb {
 
+namespace {
+
+// One report after `chunk` bytes; false when the host asks to cancel.
+template <class CharT>
+bool ReportChunk(const CopyProgress<CharT>& progress, uint32_t chunk) {
+  int size = 0;
+  switch (progress.Sizes) {
+    case SizeReport::ChunkBytes:
+      size = int(chunk);
+      break;
+    case SizeReport::Nothing:
+      break;
+    case SizeReport::Share:
+      progress.Share->Done += chunk;
+      size = progress.Share->Report();
+      break;
+  }
+  return progress.Report(progress.Name, size);
+}
+
+}  // namespace
+
 template <class CharT>
 CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
                      uint32_t destinationPosition, uint32_t count, const CopyProgress<CharT>& progress) {
@@ -26,20 +48,22 @@ CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destinati
            (copied - reported >= kCopyChunkBytes || (copied == count && reported < count))) {
       uint32_t chunk = count - reported < kCopyChunkBytes ? count - reported : kCopyChunkBytes;
       reported += chunk;
-      int size = 0;
-      switch (progress.Sizes) {
-        case SizeReport::ChunkBytes:
-          size = int(chunk);
-          break;
-        case SizeReport::Nothing:
-          break;
-        case SizeReport::Share:
-          progress.Share->Done += chunk;
-          size = progress.Share->Report();
-          break;
-      }
-      if (!progress.Report(progress.Name, size)) return CopyResult::Cancelled;
+      if (!ReportChunk(progress, chunk)) return CopyResult::Cancelled;
     }
+  }
+  return CopyResult::Copied;
+}
+
+template <class CharT>
+CopyResult WriteChunks(platform::FileHandle destination, uint32_t position, const uint8_t* bytes, uint32_t count,
+                       const CopyProgress<CharT>& progress) {
+  if (!IsReachable(position)) return CopyResult::WriteShort;
+  for (uint32_t written = 0; written < count;) {
+    uint32_t chunk = count - written < kCopyChunkBytes ? count - written : kCopyChunkBytes;
+    if (platform::PositionedWrite(destination, bytes + written, chunk, uint64_t(position) + written) != chunk)
+      return CopyResult::WriteShort;
+    written += chunk;
+    if (progress.Callback != nullptr && !ReportChunk(progress, chunk)) return CopyResult::Cancelled;
   }
   return CopyResult::Copied;
 }
@@ -48,5 +72,9 @@ template CopyResult CopyRange(platform::FileHandle, platform::FileHandle, uint32
                               const CopyProgress<char>&);
 template CopyResult CopyRange(platform::FileHandle, platform::FileHandle, uint32_t, uint32_t, uint32_t,
                               const CopyProgress<platform::WideChar>&);
+
+template CopyResult WriteChunks(platform::FileHandle, uint32_t, const uint8_t*, uint32_t, const CopyProgress<char>&);
+template CopyResult WriteChunks(platform::FileHandle, uint32_t, const uint8_t*, uint32_t,
+                                const CopyProgress<platform::WideChar>&);
 
 }  // namespace zeb

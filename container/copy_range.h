@@ -52,4 +52,9 @@ template <class CharT>
 CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
                      uint32_t destinationPosition, uint32_t count, const CopyProgress<CharT>& progress);
 
+// Writes `count` bytes made in memory, reported in the chunks of a copy.
+template <class CharT>
+CopyResult WriteChunks(platform::FileHandle destination, uint32_t position, const uint8_t* bytes, uint32_t count,
+                       const CopyProgress<CharT>& progress);
+
 }  // namespace zeb

@@ -7,6 +7,7 @@
 #include "container/catalog.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
+#include "editing/bitmap_file.h"
 #include "editing/candidate.h"
 #include "editing/host_list.h"
 #include "editing/name_match.h"
@@ -53,35 +54,70 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
   return Outcome::Done;
 }
 
-// An image to write: an existing one (Candidate null) or a packed file.
+// An image to write: an existing one (Source null) or one of a packed file's.
 template <class CharT>
 struct Placed {
-  IconDirEntry Dir;
+  IconDirEntry Dir;  // as it is written, with its offset in the new container
   ImageKey Key;
+  uint32_t From;  // where its data starts in the container or the packed file
   const Candidate<CharT>* Source;
+  const BitmapLayout* Bitmap;  // a BMP file's, whose image is made from it
+};
+
+// The packed files' data is read again now; a file that changed since it was examined
+// fails here. The file of the image before stays open, since a file's images mostly
+// stay together.
+template <class CharT>
+class SourceFiles {
+ public:
+  platform::FileHandle Open(const Candidate<CharT>& candidate) {
+    if (open_ != &candidate) {
+      file_ = platform::UniqueFile(platform::OpenForReading(candidate.NativePath));
+      open_ = file_ ? &candidate : nullptr;
+    }
+    return file_.Get();
+  }
+  void Close() {
+    file_.Reset();
+    open_ = nullptr;
+  }
+
+ private:
+  const Candidate<CharT>* open_ = nullptr;
+  platform::UniqueFile file_;
 };
 
 // Packed files are reported with their sizes, kept images with none: the host counts
 // only the bytes it added.
 template <class CharT>
-Outcome CopyImage(const Placed<CharT>& image, platform::FileHandle container, platform::FileHandle data,
-                  uint32_t offset, wcx::ProgressProcOf<CharT> progress) {
+Outcome CopyImage(const Placed<CharT>& image, platform::FileHandle container, platform::FileHandle target,
+                  SourceFiles<CharT>& sources, wcx::ProgressProcOf<CharT> progress) {
+  const IconDirEntry& dir = image.Dir;
   if (image.Source == nullptr) {
-    return OutcomeOf(CopyRange<CharT>(container, data, image.Dir.ImageOffset, offset, image.Dir.BytesInRes,
+    return OutcomeOf(CopyRange<CharT>(container, target, image.From, dir.ImageOffset, dir.BytesInRes,
                                       {progress, nullptr, SizeReport::Nothing}));
   }
-  // The file is read again now; one that changed since it was examined fails here.
-  platform::UniqueFile source(platform::OpenForReading(image.Source->NativePath));
-  if (!source) return Outcome::PackedFileUnreadable;
-  CopyResult copied = CopyRange<CharT>(source.Get(), data, kContainerHeadBytes, offset, image.Dir.BytesInRes,
-                                       {progress, image.Source->Path.c_str(), SizeReport::ChunkBytes});
+  platform::FileHandle source = sources.Open(*image.Source);
+  if (source == nullptr) return Outcome::PackedFileUnreadable;
+  CopyProgress<CharT> reports{progress, image.Source->Path.c_str(), SizeReport::ChunkBytes};
+  CopyResult copied;
+  if (image.Bitmap != nullptr) {
+    std::optional<uint64_t> size = platform::SizeOf(source);
+    std::optional<std::vector<uint8_t>> dib =
+        size ? MakeIconDib(*image.Bitmap, ByteSource::OfFile(source, *size)) : std::nullopt;
+    if (!dib) return Outcome::PackedFileUnreadable;
+    copied = WriteChunks<CharT>(target, dir.ImageOffset, dib->data(), uint32_t(dib->size()), reports);
+  } else {
+    copied = CopyRange<CharT>(source, target, image.From, dir.ImageOffset, dir.BytesInRes, reports);
+  }
   return copied == CopyResult::ReadShort ? Outcome::PackedFileUnreadable : OutcomeOf(copied);
 }
 
+// The files whose images were all packed; a file with an image left out stays.
 template <class CharT>
-bool DeleteListedFiles(const std::vector<Candidate<CharT>>& packed) {
-  for (const Candidate<CharT>& file : packed) {
-    if (!platform::RemoveFile(file.NativePath)) return false;
+bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const std::vector<size_t>& leftOut) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (leftOut[i] == 0 && !platform::RemoveFile(candidates[i].NativePath)) return false;
   }
   return true;
 }
@@ -95,61 +131,71 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
   char separator = platform::kSeparator;
   if (CountFileNames(addList, separator) == 0) return Outcome::NoFiles;
   std::vector<Candidate<CharT>> candidates;
-  std::unordered_set<ImageKey> packedKeys;
   std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
   ForEachListedName(addList, [&](std::basic_string_view<CharT> name) {
     if (NamesFolder(name, separator)) return true;
     std::optional<Candidate<CharT>> candidate =
         ExamineCandidate(folder + std::basic_string<CharT>(name), existing.File.Get());
-    // Of several files with one key the first is packed.
-    if (candidate && packedKeys.insert(candidate->Key).second) candidates.push_back(std::move(*candidate));
+    if (candidate) candidates.push_back(std::move(*candidate));
     return true;
   });
-  if (candidates.empty()) return Outcome::NoFiles;
+
+  // Of several images with one key, from one file or several, the first in list order
+  // is packed.
+  std::unordered_set<ImageKey> packedKeys;
+  std::vector<size_t> leftOut(candidates.size(), 0);
+  std::vector<Placed<CharT>> added;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    for (const CandidateImage& image : candidates[i].Images) {
+      if (!packedKeys.insert(image.Key).second) {
+        ++leftOut[i];
+        continue;
+      }
+      const BitmapLayout* bitmap = image.Bitmap ? &*image.Bitmap : nullptr;
+      added.push_back({EntryIn(image, existing.Type), image.Key, image.Dir.ImageOffset, &candidates[i], bitmap});
+    }
+  }
+  if (added.empty()) return Outcome::NoFiles;
 
   // Existing images in catalogue order, then the packed ones in list order; a stable sort
   // by descending key keeps equal keys, which only existing images share, in that order.
   std::vector<Placed<CharT>> images;
-  images.reserve(existing.Images.Entries.size() + candidates.size());
+  images.reserve(existing.Images.Entries.size() + added.size());
   for (const ImageEntry& entry : existing.Images.Entries) {
-    if (packedKeys.count(entry.Key) == 0) images.push_back({entry.Dir, entry.Key, nullptr});
+    if (packedKeys.count(entry.Key) == 0)
+      images.push_back({entry.Dir, entry.Key, entry.Dir.ImageOffset, nullptr, nullptr});
   }
-  for (const Candidate<CharT>& c : candidates) images.push_back({c.Dir, c.Key, &c});
+  images.insert(images.end(), added.begin(), added.end());
   if (images.size() > kMostImages) return Outcome::TooManyImages;
   std::stable_sort(images.begin(), images.end(), [](const auto& a, const auto& b) { return a.Key > b.Key; });
 
+  // Every size is known before any data moves: the directory goes first and each image
+  // straight to its place behind it, so the new container is written once.
+  uint64_t end = IconDirHeader::kBytes + IconDirEntry::kBytes * images.size();
+  std::vector<uint8_t> header(end);
+  IconDirHeader{0, static_cast<uint16_t>(existing.Type), static_cast<uint16_t>(images.size())}.Store(header.data());
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (end + images[i].Dir.BytesInRes > UINT32_MAX) return Outcome::TooLarge;
+    images[i].Dir.ImageOffset = uint32_t(end);
+    images[i].Dir.Store(header.data() + IconDirHeader::kBytes + i * IconDirEntry::kBytes);
+    end += images[i].Dir.BytesInRes;
+  }
+
   std::optional<TempFile> target = CreateTempBeside(nativePath, "ZEB1");
   if (!target) return Outcome::CreateFailed;
-  platform::UniqueFile data = CreateScratchBeside(nativePath, "ZEB2");
-  if (!data) return Outcome::CreateFailed;
-
-  // The data goes to a file of its own first, and then behind the directory.
-  uint32_t directoryEnd = uint32_t(IconDirHeader::kBytes + IconDirEntry::kBytes * images.size());
-  std::vector<uint8_t> directory(IconDirEntry::kBytes * images.size());
-  uint64_t dataSize = 0;
-  for (size_t i = 0; i < images.size(); ++i) {
-    IconDirEntry placed = images[i].Dir;
-    if (directoryEnd + dataSize + placed.BytesInRes > UINT32_MAX) return Outcome::TooLarge;
-    if (Outcome copied = CopyImage(images[i], existing.File.Get(), data.Get(), uint32_t(dataSize), progress);
+  if (!WriteAt(target->Get(), header.data(), 0, uint32_t(header.size()))) return Outcome::WriteShort;
+  SourceFiles<CharT> sources;
+  for (const Placed<CharT>& image : images) {
+    if (Outcome copied = CopyImage(image, existing.File.Get(), target->Get(), sources, progress);
         copied != Outcome::Done)
       return copied;
-    placed.ImageOffset = uint32_t(directoryEnd + dataSize);
-    placed.Store(directory.data() + i * IconDirEntry::kBytes);
-    dataSize += placed.BytesInRes;
   }
-  uint8_t header[IconDirHeader::kBytes];
-  IconDirHeader{0, static_cast<uint16_t>(existing.Type), static_cast<uint16_t>(images.size())}.Store(header);
-  if (!WriteAt(target->Get(), header, 0, sizeof header) ||
-      !WriteAt(target->Get(), directory.data(), IconDirHeader::kBytes, uint32_t(directory.size())))
-    return Outcome::WriteShort;
-  CopyResult copied = CopyRange<CharT>(data.Get(), target->Get(), 0, directoryEnd, uint32_t(dataSize),
-                                       {progress, nullptr, SizeReport::Nothing});
-  if (copied != CopyResult::Copied) return OutcomeOf(copied);
 
   existing.File.Reset();
-  data.Reset();
+  sources.Close();
   if (!target->ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
-  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeleteListedFiles(candidates)) return Outcome::SourceNotRemoved;
+  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(candidates, leftOut))
+    return Outcome::SourceNotRemoved;
   return Outcome::Done;
 }
 

@@ -1,4 +1,5 @@
-// Adding one-image icon and cursor files to a container, or making a new one of them.
+// Adding PNG and BMP files and the images of icon and cursor files to a container, or
+// making a new one of them.
 #pragma once
 
 #include "container/outcome.h"
@@ -8,7 +9,7 @@ namespace zeb {
 
 // Packs the listed files (relative to `sourceFolder`) into the container, reporting to
 // `progress`. An image with the key of a packed one is dropped for it; all images are
-// written in descending key order. With PK_PACK_MOVE_FILES the packed files are deleted
+// written in descending key order, equal keys in their order. With PK_PACK_MOVE_FILES the packed files are deleted
 // once the container is replaced. The catalogue is the call's own: an open container's
 // listing is not disturbed.
 template <class CharT>

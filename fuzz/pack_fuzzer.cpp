@@ -1,13 +1,14 @@
-// Packs one or two arbitrary files into an arbitrary container (or into a new one), with
-// the host's list forms: a folder entry, a repeated name, the container itself, a
-// missing file. A failed pack must leave the container and the files as they were; a
-// successful one a container made of old images and packed files only.
+// Packs one or two arbitrary files (icons, cursors, PNG or BMP files, or anything) into an arbitrary container (or into
+// a new one), with the host's list forms: a folder entry, a repeated name, the container itself, a missing file. A
+// failed pack must leave the container and the files as they were; a successful one a container made of old images and
+// packed files only.
 //
 // Input: two option bytes, cancel choice, fault choice, the first file's length (16 bits)
 // and bytes, the second's, then the container's bytes.
 #include <algorithm>
 
 #include "container/image_entry.h"
+#include "editing/candidate_image.h"
 #include "exports/exports.h"
 #include "fuzz/harness.h"
 #include "tests/plugin_driver.h"
@@ -59,33 +60,49 @@ int Pack(const fs::path& container, const std::string& sourceFolder, bool noSour
   }
 }
 
-// A file the pack may take: a container's header, and 44 bytes to key its image from.
-bool MayBeTaken(const Bytes& file) { return file.size() >= 44 && TypeOf(file) != ContainerType::None; }
-// One it must take: of one image, with enough bytes for a PNG stream's IHDR as well.
-bool MustBeTaken(const Bytes& file) { return MayBeTaken(file) && file.size() >= 48 && LoadLe16(file.data() + 4) == 1; }
+// What the pack may take of a file: its images as read from its bytes in memory.
+std::optional<std::vector<CandidateImage>> ImagesOfFile(const Bytes& file) {
+  return ReadCandidateImages(ByteSource::OfMemory(file.data(), file.size()));
+}
+
+// The data a packed image of the file carries.
+Bytes DataOf(const Bytes& file, const CandidateImage& image) {
+  if (!image.Bitmap) return Slice(file, image.Dir.ImageOffset, image.Dir.BytesInRes);
+  return MakeIconDib(*image.Bitmap, ByteSource::OfMemory(file.data(), file.size())).value_or(Bytes());
+}
 
 bool SameImage(const IconDirEntry& dir, const Bytes& data, const IconDirEntry& other, const Bytes& otherData) {
   return dir.Opaque0 == other.Opaque0 && dir.Opaque1 == other.Opaque1 && data == otherData;
 }
 
-// Whether one of the container's images is the file's image.
-bool HoldsImageOf(const Bytes& container, const Source& source) {
-  if (TypeOf(container) == ContainerType::None || source.Data.size() < kContainerHeadBytes) return false;
-  Bytes data(source.Data.begin() + kContainerHeadBytes, source.Data.end());
-  for (size_t i = 0; i < LoadLe16(container.data() + 4); ++i) {
-    IconDirEntry dir = DirEntryOf(container, i);
-    if (SameImage(dir, Slice(container, dir.ImageOffset, dir.BytesInRes), DirEntryOf(source.Data, 0), data))
-      return true;
+// Whether the image at `dir` with `data` is one of the file's, as a container of `type`
+// holds it.
+bool IsImageOf(const IconDirEntry& dir, const Bytes& data, const Source& source, ContainerType type) {
+  std::optional<std::vector<CandidateImage>> images = ImagesOfFile(source.Data);
+  for (const CandidateImage& image : images.value_or(std::vector<CandidateImage>())) {
+    if (SameImage(dir, data, EntryIn(image, type), DataOf(source.Data, image))) return true;
   }
   return false;
 }
 
-// The key of a DIB image whose first 44 bytes are its own; none for any other image,
-// whose key depends on its place in the old container or on the bytes after it.
-std::optional<ImageKey> OwnDibKey(const Bytes& data) {
-  if (data.size() < kImageHeadBytes || LoadLe32(data.data()) == kPngSignature) return std::nullopt;
-  return MakeImageKey(DibDepthByte(LoadLe16(data.data() + 14)), LoadLe32(data.data() + 4),
-                      LoadLe32(data.data() + 8) >> 1);
+// Whether one of the container's images is one of the file's.
+bool HoldsImageOf(const Bytes& container, const Source& source) {
+  if (TypeOf(container) == ContainerType::None) return false;
+  for (size_t i = 0; i < LoadLe16(container.data() + 4); ++i) {
+    IconDirEntry dir = DirEntryOf(container, i);
+    if (IsImageOf(dir, Slice(container, dir.ImageOffset, dir.BytesInRes), source, TypeOf(container))) return true;
+  }
+  return false;
+}
+
+// The key of an image whose first 44 bytes are its own; none for a shorter one, whose
+// key depends on the bytes after it.
+std::optional<ImageKey> OwnKey(const IconDirEntry& dir, const Bytes& data) {
+  if (data.size() < kImageHeadBytes) return std::nullopt;
+  uint8_t head[kImageHeadBytes];
+  std::copy(data.begin(), data.begin() + kImageHeadBytes, head);
+  uint32_t ordinal = 0;
+  return DescribeImage(dir, head, ContainerType::Icon, ordinal).Key;
 }
 
 // The new container: the expected type, its images back to back after the directory,
@@ -96,8 +113,10 @@ void CheckPacked(const Bytes& after, const std::optional<Bytes>& before, Contain
   Require(after.size() >= IconDirHeader::kBytes, "the packed container has no header");
   IconDirHeader header = IconDirHeader::Load(after.data());
   Require(header.Reserved == 0 && header.Type == uint16_t(type), "the packed container has the wrong type");
+  size_t most = before ? LoadLe16(before->data() + 4) : 0;
+  for (const Source& s : sources) most += ImagesOfFile(s.Data).value_or(std::vector<CandidateImage>()).size();
+  Require(header.Count >= 1 && header.Count <= most, "the packed container has a wrong count");
   size_t oldCount = before ? LoadLe16(before->data() + 4) : 0;
-  Require(header.Count >= 1 && header.Count <= oldCount + sources.size(), "the packed container has a wrong count");
   uint64_t at = IconDirHeader::kBytes + uint64_t(IconDirEntry::kBytes) * header.Count;
   Require(after.size() >= at, "the packed directory is cut short");
   std::vector<ImageKey> keys, packedKeys;
@@ -112,13 +131,9 @@ void CheckPacked(const Bytes& after, const std::optional<Bytes>& before, Contain
       old = dir.BytesInRes == placed.BytesInRes &&
             SameImage(placed, data, dir, Slice(*before, dir.ImageOffset, dir.BytesInRes));
     }
-    for (const Source& s : sources) {
-      if (old || packed || s.Data.size() < kContainerHeadBytes) continue;
-      packed =
-          SameImage(placed, data, DirEntryOf(s.Data, 0), Bytes(s.Data.begin() + kContainerHeadBytes, s.Data.end()));
-    }
-    Require(old || packed, "a packed image is neither an old image nor a packed file");
-    if (std::optional<ImageKey> key = OwnDibKey(data)) {
+    for (const Source& s : sources) packed = packed || (!old && IsImageOf(placed, data, s, type));
+    Require(old || packed, "a packed image is neither an old image nor a packed file's");
+    if (std::optional<ImageKey> key = OwnKey(placed, data)) {
       Require(keys.empty() || keys.back() >= *key, "the packed images are not in descending key order");
       keys.push_back(*key);
       if (packed) packedKeys.push_back(*key);
@@ -129,6 +144,23 @@ void CheckPacked(const Bytes& after, const std::optional<Bytes>& before, Contain
   for (ImageKey key : packedKeys) {
     Require(std::count(keys.begin(), keys.end(), key) == 1, "an image was kept beside the packed one of its key");
   }
+}
+
+// Whether one of the files has every image packed, which moving deletes: all its keys
+// its own and none taken by a file before it.
+bool AnyWhollyPacked(const std::vector<Source>& sources) {
+  std::vector<ImageKey> taken;
+  for (const Source& s : sources) {
+    std::optional<std::vector<CandidateImage>> images = ImagesOfFile(s.Data);
+    if (!images) continue;
+    bool whole = true;
+    for (const CandidateImage& image : *images) {
+      whole = whole && std::find(taken.begin(), taken.end(), image.Key) == taken.end();
+      taken.push_back(image.Key);
+    }
+    if (whole) return true;
+  }
+  return false;
 }
 
 template <class CharT>
@@ -209,7 +241,8 @@ void Run(uint8_t options, uint8_t options2, uint8_t cancel, uint8_t fault, const
     // The new container may equal the old one: a file packed over its own image.
     Require(sourcesMayGo && after && HoldsImageOf(*after, s), "a listed file was deleted without being packed");
   }
-  Require(!(options & kMove) || result != wcx::E_SUCCESS || anyGone, "moving left every packed file in place");
+  Require(!(options & kMove) || result != wcx::E_SUCCESS || anyGone || !AnyWhollyPacked(sources),
+          "moving left every packed file in place");
   if (report.Injected || cancelled) return;
 
   // What the bytes alone decide.
@@ -232,7 +265,7 @@ void Run(uint8_t options, uint8_t options2, uint8_t cancel, uint8_t fault, const
     }
   }
   bool anyTakeable = false;
-  for (const Source& s : sources) anyTakeable = anyTakeable || MayBeTaken(s.Data);
+  for (const Source& s : sources) anyTakeable = anyTakeable || ImagesOfFile(s.Data).has_value();
   Require(anyTakeable || result == wcx::E_NO_FILES, "a pack of nothing packable did not give E_NO_FILES");
   bool oldInRange = true;
   for (size_t i = 0; before && i < LoadLe16(before->data() + 4); ++i) {
@@ -240,7 +273,7 @@ void Run(uint8_t options, uint8_t options2, uint8_t cancel, uint8_t fault, const
     oldInRange = oldInRange && InRange(*before, dir.ImageOffset, dir.BytesInRes);
   }
   bool secondBlocksMove = (options & kMove) && (options & kSecond) && (options2 & kSecondReadOnly);
-  if (MustBeTaken(first) && oldInRange && !secondBlocksMove) Require(result == wcx::E_SUCCESS, "a sound pack failed");
+  if (ImagesOfFile(first) && oldInRange && !secondBlocksMove) Require(result == wcx::E_SUCCESS, "a sound pack failed");
 }
 
 }  // namespace

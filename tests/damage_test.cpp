@@ -264,7 +264,10 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     ASSERT_TRUE(packed);
     EXPECT_EQ(LoadLe16(now.data() + 2), LoadLe16(damaged.data() + 2));
     EXPECT_TRUE(now == MakeContainer(ContainerType(LoadLe16(now.data() + 2)), *packed));
-    old->push_back(added_);
+    FixtureImage added = added_;
+    // An icon image in a cursor container: its hotspot is (0, 0).
+    if (LoadLe16(damaged.data() + 2) == 2) std::fill(added.DirBytes.begin() + 4, added.DirBytes.end(), 0);
+    old->push_back(added);
     EXPECT_TRUE(Sorted(*packed) == Sorted(*old));
     if (AllListable(*packed)) {
       std::optional<std::vector<Header>> again = ListEntries(container_, kind);

@@ -65,7 +65,10 @@ TEST_P(PackingTest, NewContainerTakesItsTypeFromTheExtension) {
     fs::path container = folder_ / name;
     ASSERT_EQ(Pack(container, {file}), 0) << name;
     bool cursor = fs::path(name).extension() == ".Cur" || fs::path(name).extension() == ".CUR";
-    EXPECT_EQ(ReadBytes(container), MakeOneImageFile(cursor ? ContainerType::Cursor : ContainerType::Icon, image))
+    // An icon's planes and bit count are no hotspot.
+    FixtureImage expected = image;
+    if (cursor) std::fill(expected.DirBytes.begin() + 4, expected.DirBytes.end(), 0);
+    EXPECT_EQ(ReadBytes(container), MakeOneImageFile(cursor ? ContainerType::Cursor : ContainerType::Icon, expected))
         << name;
     EXPECT_NE(fs::status(container).permissions() & fs::perms::owner_write, fs::perms::none) << name;
   }
@@ -118,22 +121,41 @@ TEST_P(PackingTest, FolderNamesArePassedOverAndTheirFilesPacked) {
   EXPECT_EQ(Names(container), (std::vector<std::string>{"art_32x32_8bit.ico", "art_16x16_8bit.ico"}));
 }
 
+// What each kind of unsound file gives alone: nothing to pack.
 TEST_P(PackingTest, ListsThatYieldNothingCreateAndChangeNothing) {
-  WriteBytes(source_ / "image.png", MakePng(16, 16, 6));
-  WriteBytes(source_ / "image.bmp", Bytes(100, 'B'));
+  Bytes png = MakePng(16, 16, 6);
+  WriteBytes(source_ / "cut.png", Bytes(png.begin(), png.begin() + 32));
+  png[12] = 'i';
+  WriteBytes(source_ / "no-ihdr.png", png);
+  BmpSpec rle;
+  rle.BitCount = 8;
+  rle.Compression = 1;
+  WriteBytes(source_ / "rle.bmp", MakeBmp(rle));
+  BmpSpec sixteen;
+  sixteen.BitCount = 16;
+  sixteen.Compression = 3;
+  WriteBytes(source_ / "16bit.bmp", MakeBmp(sixteen));
+  BmpSpec wide;
+  wide.Width = 300;
+  WriteBytes(source_ / "wide.bmp", MakeBmp(wide));
+  Bytes lying = MakeContainer(ContainerType::Icon, {Dib(16, 8), Dib(32, 8)});
+  StoreLe32(lying.data() + 6 + 16 + 12, uint32_t(lying.size()));
+  WriteBytes(source_ / "lying.ico", lying);
+  // 22 bytes of image data: a container holding it could not be listed again.
   Bytes tooShort = MakeOneImageFile(ContainerType::Icon, Dib(16, 8));
-  tooShort.resize(43);
+  tooShort.resize(44);
+  StoreLe32(tooShort.data() + 14, 22);
   WriteBytes(source_ / "short.ico", tooShort);
-  Bytes twoImages = MakeContainer(ContainerType::Icon, {Dib(16, 8), Dib(32, 8)});
-  WriteBytes(source_ / "two.ico", twoImages);
   fs::create_directory(source_ / "sub");
 
   fs::path missing = folder_ / "missing.ico";
   fs::path existing = folder_ / "existing.ico";
   Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 8)});
   WriteBytes(existing, original);
-  for (auto list : std::vector<std::vector<std::string>>{
-           {}, {"sub" + kSep}, {"image.png", "image.bmp", "short.ico", "two.ico", "gone.ico"}}) {
+  for (auto list : std::vector<std::vector<std::string>>{{},
+                                                         {"sub" + kSep},
+                                                         {"cut.png", "no-ihdr.png", "rle.bmp", "16bit.bmp", "wide.bmp",
+                                                          "lying.ico", "short.ico", "gone.ico", "sub"}}) {
     EXPECT_EQ(Pack(missing, list), E_NO_FILES);
     EXPECT_EQ(Pack(existing, list), E_NO_FILES);
     EXPECT_FALSE(fs::exists(missing));
@@ -142,63 +164,109 @@ TEST_P(PackingTest, ListsThatYieldNothingCreateAndChangeNothing) {
   }
 }
 
-TEST_P(PackingTest, AOneImageFileOfFortyFourBytesCarriesTwentyTwo) {
-  FixtureImage tiny{Bytes(22, 0), IconDirBytes(1, 1, 1)};
-  StoreLe16(tiny.Data.data() + 14, 1);
+TEST_P(PackingTest, RepeatedPackingsKeepTheOrderAndEveryName) {
+  FixtureImage dib = Dib(32, 8), big = Png(512, 1), small = Png(256, 2), added = Dib(16, 4);
   fs::path container = folder_ / "art.ico";
-  ASSERT_EQ(Pack(container, {Source("tiny.ico", tiny)}), 0);
-  EXPECT_EQ(ReadBytes(container), MakeOneImageFile(ContainerType::Icon, tiny));
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {dib, big, small}));
+  std::vector<std::string> names = {"art_16x16_4bit.ico", "art_32x32_8bit.ico", "art_512x512_32bit_0.png",
+                                    "art_256x256_32bit_1.png"};
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(Pack(container, {Source("x.ico", added)}), 0) << i;
+    EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {added, dib, big, small})) << i;
+    EXPECT_EQ(Names(container), names) << i;
+  }
 }
 
-TEST_P(PackingTest, PngImagesReverseTheirOrderOnEveryPack) {
-  FixtureImage dib = Dib(32, 8), a = Png(64, 1), b = Png(64, 2);
+// One key for DIB and PNG images alike: either replaces the other.
+TEST_P(PackingTest, AnImageReplacesTheOneOfItsDepthAndSizeWhicheverItsForm) {
+  FixtureImage dib256 = Dib(256, 32), png256 = Png(256, 1), png48 = Png(48, 2), dib48 = Dib(48, 32, 3);
   fs::path container = folder_ / "art.ico";
-  WriteBytes(container, MakeContainer(ContainerType::Icon, {dib, a, b}));
-  ASSERT_EQ(Pack(container, {Source("x.ico", Dib(16, 4))}), 0);
-  Bytes once = ReadBytes(container);
-  EXPECT_EQ(once, MakeContainer(ContainerType::Icon, {Dib(16, 4), dib, b, a}));
-  ASSERT_EQ(Pack(container, {Source("x.ico", Dib(16, 4))}), 0);
-  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {Dib(16, 4), dib, a, b}));
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {png48, dib256, Dib(16, 8)}));
+  WriteBytes(source_ / "new.png", png256.Data);
+  ASSERT_EQ(Pack(container, {"new.png", Source("dib48.ico", dib48)}), 0);
+  FixtureImage packedPng{png256.Data, {0, 0, 0, 0, 1, 0, 32, 0}};
+  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {Dib(16, 8), packedPng, dib48}));
 }
 
-TEST_P(PackingTest, TheEighthPngSortsAmongDibsAndTheNinthWithTheFirst) {
-  std::vector<FixtureImage> pngs;
-  for (uint8_t i = 0; i < 9; ++i) pngs.push_back(Png(64, i));
-  FixtureImage dib = Dib(48, 32);
-  std::vector<FixtureImage> images = pngs;
-  images.push_back(dib);
+TEST_P(PackingTest, AnExtractedPngEntryPackedBackTakesItsPlace) {
+  FixtureImage big = Png(512, 1), small = Png(256, 2);
   fs::path container = folder_ / "art.ico";
-  WriteBytes(container, MakeContainer(ContainerType::Icon, images));
-  FixtureImage added = Dib(16, 4);
-  ASSERT_EQ(Pack(container, {Source("x.ico", added)}), 0);
-  // Depth bytes: the new 4-bit DIB 0xFC; PNG 7 and the 32-bit DIB 0xE0 (the wider first);
-  // then PNG 6 down to 0, and PNG 8 wraps onto PNG 0's key, after it in catalogue order.
-  std::vector<FixtureImage> expected = {added,   pngs[7], dib,     pngs[6], pngs[5], pngs[4],
-                                        pngs[3], pngs[2], pngs[1], pngs[0], pngs[8]};
-  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, expected));
+  WriteBytes(container, MakeContainer(ContainerType::Icon, {big, small}));
+  fs::path extracted = source_ / "art_256x256_32bit_1.png";
+  {
+    OpenedArchive archive(container, GetParam());
+    ASSERT_TRUE(archive.Next());
+    ASSERT_TRUE(archive.Next());
+    ASSERT_EQ(archive.Process(wcx::PK_EXTRACT, extracted), 0);
+  }
+  Bytes edited = ReadBytes(extracted);
+  edited.back() = 0x77;
+  WriteBytes(extracted, edited);
+  ASSERT_EQ(Pack(container, {extracted.filename().string()}), 0);
+  std::vector<Header> entries = ListEntries(container, GetParam()).value();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].Name, "art_256x256_32bit_1.png");
+  Bytes now = ReadBytes(container);
+  IconDirEntry second = IconDirEntry::Load(now.data() + 6 + 16);
+  EXPECT_EQ(Bytes(now.begin() + second.ImageOffset, now.end()), edited);
 }
 
-TEST_P(PackingTest, PngFilesAreKeyedByTheirHeader) {
-  FixtureImage oldPng = Png(256, 1), newPng = Png(256, 2), otherPng = Png(128, 3);
+// Every image of an icon or cursor file, each keyed alone; of one key the first in list
+// order, across files. A cursor image takes an icon's planes and bit count, an icon
+// image the hotspot (0, 0); moving deletes only the files of which nothing was left out.
+TEST_P(PackingTest, PacksEveryImageOfIconAndCursorFiles) {
+  FixtureImage icon48 = Dib(48, 32, 1), icon16 = Dib(16, 8, 1), iconPng = Png(256, 1);
+  FixtureImage cursor32{MakeDib(32, 32, 4), CursorDirBytes(32, 32, 5, 7)};
+  FixtureImage cursor16{MakeDib(16, 16, 8), CursorDirBytes(16, 16, 1, 2)};
+  WriteBytes(source_ / "icons.ico", MakeContainer(ContainerType::Icon, {icon48, iconPng, icon16}));
+  WriteBytes(source_ / "pointers.cur", MakeContainer(ContainerType::Cursor, {cursor32, cursor16}));
+  std::vector<std::string> list = {"icons.ico", "pointers.cur"};
+
+  fs::path icon = folder_ / "art.ico";
+  ASSERT_EQ(Pack(icon, list, PK_PACK_MOVE_FILES), 0);
+  FixtureImage asIcon32{cursor32.Data, {32, 32, 0, 0, 1, 0, 4, 0}};
+  EXPECT_EQ(ReadBytes(icon), MakeContainer(ContainerType::Icon, {asIcon32, icon16, iconPng, icon48}));
+  EXPECT_FALSE(fs::exists(source_ / "icons.ico"));
+  EXPECT_TRUE(fs::exists(source_ / "pointers.cur")) << "its 16-pixel 8-bit image was left out";
+
+  WriteBytes(source_ / "icons.ico", MakeContainer(ContainerType::Icon, {icon48, iconPng, icon16}));
+  fs::path cursor = folder_ / "art.cur";
+  ASSERT_EQ(Pack(cursor, {"pointers.cur", "icons.ico"}), 0);
+  FixtureImage png{iconPng.Data, {0, 0, 0, 0, 0, 0, 0, 0}};
+  FixtureImage big{icon48.Data, CursorDirBytes(48, 48, 0, 0)};
+  EXPECT_EQ(ReadBytes(cursor), MakeContainer(ContainerType::Cursor, {cursor32, cursor16, png, big}));
+}
+
+// A BMP file's image is made anew: a DIB icon image of the same pixels.
+TEST_P(PackingTest, PacksBmpFilesAsIconImages) {
+  BmpSpec spec;
+  spec.Width = 16;
+  spec.Height = -16;
+  spec.BitCount = 32;
+  spec.InfoBytes = 124;
+  spec.Compression = 3;
+  WriteBytes(source_ / "a.bmp", MakeBmp(spec));
   fs::path container = folder_ / "art.ico";
-  WriteBytes(container, MakeContainer(ContainerType::Icon, {Dib(32, 8), oldPng}));
-  ASSERT_EQ(Pack(container, {Source("a.ico", newPng), Source("b.ico", otherPng)}), 0);
-  // The 256 one replaces the first PNG image; the 128 one is packed beside it.
-  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {Dib(32, 8), newPng, otherPng}));
+  ASSERT_EQ(Pack(container, {"a.bmp"}), 0);
+  EXPECT_EQ(Names(container), std::vector<std::string>{"art_16x16_32bit.ico"});
+  Bytes now = ReadBytes(container);
+  IconDirEntry entry = IconDirEntry::Load(now.data() + 6);
+  EXPECT_EQ(entry.Opaque0, 16u | 16u << 8);
+  EXPECT_EQ(entry.Opaque1, 1u | 32u << 16);
+  EXPECT_EQ(entry.BytesInRes, 40u + 16 * 16 * 4 + 16 * 4);
+  EXPECT_EQ(now.size(), 22u + entry.BytesInRes);
 }
 
 TEST_P(PackingTest, ReportsNewImagesByPathAndEverythingElseWithoutAName) {
   FixtureImage big = Dib(64, 1);
   big.Data.resize(65537, 7);
   FixtureImage existingImage = Dib(16, 32);
-  FixtureImage empty{Bytes(), IconDirBytes(0, 0, 0)};
   fs::path container = folder_ / "art.ico";
   WriteBytes(container, MakeContainer(ContainerType::Icon, {existingImage}));
   Source("big.ico", big);
-  // A file whose image data is empty still needs 44 readable bytes... so it is passed over.
   ASSERT_EQ(Pack(container, {"big.ico"}), 0);
   std::string path = NarrowPath(source_) + kSep + "big.ico";
-  std::vector<std::pair<std::string, int>> expected = {{path, 65536}, {path, 1}, {"-", 0}, {"-", 0}, {"-", 0}};
+  std::vector<std::pair<std::string, int>> expected = {{path, 65536}, {path, 1}, {"-", 0}};
   EXPECT_EQ(Progress().Calls, expected);
 }
 
@@ -207,7 +275,7 @@ TEST_P(PackingTest, CancellingAtAnyReportChangesAndDeletesNothing) {
   big.Data.resize(65537, 7);
   fs::path container = folder_ / "art.ico";
   Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 32)});
-  for (int cancelAt = 1; cancelAt <= 5; ++cancelAt) {
+  for (int cancelAt = 1; cancelAt <= 3; ++cancelAt) {
     WriteBytes(container, original);
     Source("big.ico", big);
     InstallProgress(cancelAt);

@@ -13,6 +13,7 @@ Windows form (Z:\\...).
 """
 
 import argparse
+import copy
 import os
 import re
 import shlex
@@ -167,6 +168,12 @@ class Fixtures:
         shutil.copy(p("rgba32.png"), p("plain.png"))
         with open(p("tools.ico"), "rb") as f, open(p("short21.bin"), "wb") as out:
             out.write(f.read(21))
+        # Nothing to pack: a PNG cut within its IHDR, BMP files that icons cannot hold.
+        with open(p("rgba32.png"), "rb") as f, open(p("cut.png"), "wb") as out:
+            out.write(f.read(30))
+        run_tool("convert", p("pal16.png"), "-type", "Palette", "-compress", "RLE", "BMP3:" + p("rle.bmp"))
+        run_tool("convert", "-size", "16x16", "gradient:red-blue", "-define", "bmp:subtype=RGB565", "BMP:" + p("rgb565.bmp"))
+        run_tool("convert", "-size", "300x20", "xc:red", "BMP3:" + p("wide300.bmp"))
         self.check_made_as_meant()
 
     def path(self, name):
@@ -179,6 +186,9 @@ class Fixtures:
         assert depths == [(32, False), (8, False), (4, False), (1, False), (32, True), (32, True)], f"icotool made {depths}"
         hotspots = [image.hotspot for image in read_images(self.path("pointer.cur"))]
         assert hotspots == [(5, 7), (3, 2)], f"icotool's cursor has the hotspots {hotspots}"
+        for name, (bits, compression) in {"rle.bmp": (8, 1), "rgb565.bmp": (16, 3), "wide300.bmp": (24, 0)}.items():
+            made = struct.unpack_from("<HI", read_file(self.path(name)), 28)
+            assert made == (bits, compression), f"ImageMagick made {name} of (bits, compression) {made}"
 
 
 def container_type(path):
@@ -478,41 +488,65 @@ class DeletionTest(unittest.TestCase):
                     self.assertEqual(leftovers(os.path.dirname(path)), [])
 
 
-def added_image(path):
-    """The image that packing takes from a one-image file, and where it came from."""
-    (image,) = read_images(path)
-    image.source, image.file_bytes = path, read_file(path)
-    assert image.data == image.file_bytes[22:], f"{path} is not laid out as one image after its header"
-    return image
+PNG_DEPTHS = {2: 24, 3: 8}  # by IHDR colour type; every other type counts as 32
 
 
-def dib_key(image):
-    return image.bits, image.width, image.height
+def png_file_image(path):
+    """A PNG file as packing takes it: its stream whole, described by its IHDR."""
+    data = read_file(path)
+    width, height = struct.unpack_from(">II", data, 16)
+    bits = PNG_DEPTHS.get(data[25], 32)
+    side = lambda v: 0 if v >= 256 else v
+    dir_bytes = struct.pack("<BBBBHH", side(width), side(height), 0, 0, 1, bits)
+    return Image("ico", width, height, bits, len(data), 0, True, None, dir_bytes, data)
 
 
-def packed_images(existing, added):
-    """The images that packing writes, in order. The first added file of a depth and size
-    replaces the existing images of it; the DIB images go by depth ascending, then the
-    wider, then the taller; the PNG images (fewer than eight here) follow in reverse."""
-    new = []
+def added_images(path):
+    """The images that packing takes from a file, and where they came from."""
+    images = [png_file_image(path)] if read_file(path)[:8] == PNG_SIGNATURE else read_images(path)
+    for image in images:
+        image.source = path
+    return images
+
+
+def image_key(image):
+    """The order of images: colour depth ascending (a bit count of 0 sorts with 32), then
+    the wider, then the taller first."""
+    return 0xE0 + (32 - image.bits) % 32, image.width, image.height
+
+
+def as_packed(image, kind):
+    """The image as a container of the kind ("ico" or "cur") holds it: one that changes kind
+    gets the hotspot (0, 0), or planes 1 and its bit count."""
+    if image.kind == kind:
+        return image
+    moved = copy.copy(image)
+    moved.kind = kind
+    moved.dir_bytes = image.dir_bytes[:4] + (bytes(4) if kind == "cur" else struct.pack("<HH", 1, image.bits))
+    return moved
+
+
+def packed_images(existing, added, kind="ico"):
+    """The images that packing writes, in order. Of added images of one key the first
+    replaces the existing images of it; equal keys keep their order."""
+    new, keys = [], set()
     for image in added:
-        if dib_key(image) not in map(dib_key, new):
-            new.append(image)
-    dibs = [image for image in existing if not image.is_png and dib_key(image) not in map(dib_key, new)] + new
-    pngs = [image for image in existing if image.is_png]
-    assert len(pngs) < 8
-    return sorted(dibs, key=lambda image: (image.bits, -image.width, -image.height)) + pngs[::-1]
+        if image_key(image) not in keys:
+            keys.add(image_key(image))
+            new.append(as_packed(image, kind))
+    kept = [image for image in existing if image_key(image) not in keys]
+    return sorted(kept + new, key=image_key, reverse=True)
 
 
 def packing_progress(images):
     """The callbacks of a pack: a new image's path with each chunk, 0 and no name for an
-    existing image's chunks and for those of the final copy."""
+    existing image's chunks."""
     calls = []
     for image in images:
         source = getattr(image, "source", None)
         sizes = chunk_sizes(len(image.data))
         calls += [(host_path(source), size) for size in sizes] if source else [("-", 0)] * len(sizes)
-    return calls + [("-", 0)] * len(chunk_sizes(sum(len(image.data) for image in images)))
+    return calls
 
 
 class PackingTest(unittest.TestCase):
@@ -542,14 +576,16 @@ class PackingTest(unittest.TestCase):
                 path = os.path.join(new_folder("new"), "made.Cur")
                 status, _, err = self.pack(path, FIX.folder, ["other32.ico"], api)
                 self.assertEqual(status, 0, err)
-                self.assertEqual(read_file(path), container_bytes(2, [added_image(FIX.path("other32.ico"))]))
+                expected = packed_images([], added_images(FIX.path("other32.ico")), "cur")
+                self.assertEqual(expected[0].dir_bytes[4:], bytes(4))
+                self.assertEqual(read_file(path), container_bytes(2, expected))
                 self.assertEqual(os.listdir(os.path.dirname(path)), ["made.Cur"])
-                self.check_listing(path, [added_image(FIX.path("other32.ico"))], api)
+                self.check_listing(path, expected, api)
 
     def test_replaces_the_image_of_the_same_depth_and_size(self):
-        added = [added_image(FIX.path("huge.ico")), added_image(FIX.path("other32.ico"))]
+        added = added_images(FIX.path("huge.ico")) + added_images(FIX.path("other32.ico"))
         expected = packed_images(read_images(FIX.path("tools.ico")), added)
-        self.assertEqual(len(expected), 7)
+        self.assertEqual(len(expected), 6)
         for api in EDIT_APIS:
             with self.subTest(api=api):
                 path = copied_fixture("tools.ico", "replace")
@@ -560,17 +596,16 @@ class PackingTest(unittest.TestCase):
                 self.assertEqual(leftovers(os.path.dirname(path)), [])
                 self.check_listing(path, expected, api)
 
-    def test_round_trip_of_every_dib_image(self):
+    def test_round_trip_of_every_entry(self):
         names = sorted(os.listdir(self.extracted))
         for api in EDIT_APIS:
             for move in (False, True):
                 with self.subTest(api=api, move=move):
                     source = os.path.join(new_folder("sources"), "files")
                     shutil.copytree(self.extracted, source)
-                    added = [added_image(os.path.join(source, name)) for name in names if not name.endswith(".png")]
+                    added = [image for name in names for image in added_images(os.path.join(source, name))]
                     expected = packed_images([], added)
                     path = os.path.join(new_folder("round"), "round.ico")
-                    # The PNG entries are in the list too: they are no icon files and are passed over.
                     status, _, err = self.pack(path, source, names, api, move=move)
                     self.assertEqual(status, 0, err)
                     self.assertEqual(read_file(path), container_bytes(1, expected))
@@ -587,13 +622,12 @@ class PackingTest(unittest.TestCase):
                     self.assertEqual(sorted(os.listdir(again)), sorted(name for name, _, _ in listed))
                     for (name, _, _), image in zip(listed, expected):
                         written = read_file(os.path.join(again, name))
-                        # An icon now, whatever the file was; all else as packed.
-                        self.assertEqual(written[2:4], b"\x01\x00", name)
-                        self.assertEqual(written[4:], image.file_bytes[4:], name)
+                        # A PNG stream as it was; an icon now, whatever the file was.
+                        self.assertEqual(written, image.data if image.is_png else container_bytes(1, [image]), name)
 
-    def test_a_list_without_icon_files_changes_nothing(self):
+    def test_a_list_of_nothing_packable_changes_nothing(self):
         folder_name = "sub" + ("\\" if is_windows_build() else "/")
-        names = ["plain.png", "short21.bin", "missing.ico", folder_name]
+        names = ["cut.png", "short21.bin", "rle.bmp", "rgb565.bmp", "wide300.bmp", "missing.ico", folder_name]
         for api in EDIT_APIS:
             for exists in (False, True):
                 with self.subTest(api=api, existing_container=exists):
@@ -606,9 +640,9 @@ class PackingTest(unittest.TestCase):
                         self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
 
     def test_cancel_leaves_container_and_sources(self):
-        added = [added_image(FIX.path("huge.ico")), added_image(FIX.path("other32.ico"))]
+        added = added_images(FIX.path("huge.ico")) + added_images(FIX.path("other32.ico"))
         calls = packing_progress(packed_images(read_images(FIX.path("tools.ico")), added))
-        # Within the new image's chunks, and at the final copy's last chunk.
+        # Within the new image's chunks, and at the last chunk.
         for api in EDIT_APIS:
             for cancel_at in (5, len(calls)):
                 with self.subTest(api=api, cancel_at=cancel_at):
