@@ -329,5 +329,95 @@ TEST_P(DamageTest, EveryFlipOfTheHeadAndDirectory) {
 INSTANTIATE_TEST_SUITE_P(Containers, DamageTest, ::testing::Range<size_t>(0, Fixtures().size()),
                          [](const auto& info) { return std::string(Fixtures()[info.param].Name); });
 
+// Every cut and flip of a file of each kind that can be packed, packed into a sound
+// container: the file is passed over, or the container completely rewritten with images
+// that can all be listed again.
+struct CandidateFixture {
+  const char* Name;
+  const char* FileName;
+  Bytes File;
+};
+
+const std::vector<CandidateFixture>& CandidateFixtures() {
+  static const std::vector<CandidateFixture> fixtures = [] {
+    BmpSpec bmp;
+    bmp.Width = 2;
+    bmp.Height = -2;
+    bmp.BitCount = 32;
+    bmp.InfoBytes = 124;
+    bmp.Compression = 3;
+    return std::vector<CandidateFixture>{
+        {"Png", "add.png", MakePng(16, 16, 6, 24)},
+        {"Bmp", "add.bmp", MakeBmp(bmp)},
+        {"CursorOfTwo", "add.cur",
+         MakeContainer(ContainerType::Cursor,
+                       {CursorDib(4, 4), {MakePng(32, 32, 3, 12), CursorDirBytes(32, 32, 1, 1)}})},
+    };
+  }();
+  return fixtures;
+}
+
+class CandidateDamageTest : public ::testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    InstallProgress();
+    container_ = folder_ / "art.ico";
+    source_ = folder_ / "source";
+    fs::create_directory(source_);
+    original_ = MakeContainer(ContainerType::Icon, {IconDib(8, 4)});
+    openBefore_ = platform::faults::OpenFiles();
+  }
+
+  bool Check(const Bytes& damaged, size_t index, const std::string& what) {
+    TextKind kind = index % 2 == 0 ? TextKind::Narrow : TextKind::Wide;
+    SCOPED_TRACE(what + " (" + KindName(kind) + ")");
+    const char* name = CandidateFixtures()[GetParam()].FileName;
+    WriteBytes(container_, original_);
+    WriteBytes(source_ / name, damaged);
+    int result = PackCall(container_, source_, {name}, PK_PACK_SAVE_PATHS, kind)();
+    Bytes now = ReadBytes(container_);
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore_);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"}));
+    if (result == wcx::E_NO_FILES) {
+      EXPECT_TRUE(now == original_);
+    } else {
+      EXPECT_EQ(result, 0);
+      std::optional<std::vector<FixtureImage>> packed = ImagesOf(now);
+      if (!packed) {
+        ADD_FAILURE() << "the new container's images lie outside it";
+        return false;
+      }
+      EXPECT_TRUE(now == MakeContainer(ContainerType::Icon, *packed));
+      EXPECT_TRUE(AllListable(*packed));
+      std::optional<std::vector<Header>> listed = ListEntries(container_, kind);
+      EXPECT_TRUE(listed && listed->size() == packed->size());
+    }
+    return !HasFailure();
+  }
+
+  TempFolder folder_;
+  fs::path container_, source_;
+  Bytes original_;
+  int openBefore_ = 0;
+};
+
+TEST_P(CandidateDamageTest, EveryCutAndFlip) {
+  const Bytes& file = CandidateFixtures()[GetParam()].File;
+  ASSERT_TRUE(Check(file, 0, "whole"));
+  ASSERT_EQ(ListEntries(container_)->size(), 1 + (GetParam() == 2 ? 2u : 1u));
+  for (size_t length = 0; length < file.size(); length += kStride) {
+    Bytes damaged(file.begin(), file.begin() + length);
+    if (!Check(damaged, length, "cut to " + std::to_string(length) + " bytes")) return;
+  }
+  for (size_t bit = 0; bit < file.size() * 8; bit += kStride) {
+    Bytes damaged = file;
+    damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+    if (!Check(damaged, bit, "byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8))) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CandidateDamageTest, ::testing::Range<size_t>(0, CandidateFixtures().size()),
+                         [](const auto& info) { return std::string(CandidateFixtures()[info.param].Name); });
+
 }  // namespace
 }  // namespace zeb::test

@@ -254,30 +254,41 @@ TEST_P(MemoryTest, Delete) {
   }
 }
 
-// Into an existing container and into a new one, moving the packed file.
+// Into an existing container and into a new one, moving the packed files: one of each
+// kind.
 TEST_P(MemoryTest, Pack) {
   FixtureImage existing = Dib(16, 32), added = Dib(32, 4);
   fs::path source = folder_ / "source folder";
   fs::create_directory(source);
+  std::vector<std::string> list = {"the added image.ico", "image.png", "image.bmp", "pointers.cur"};
+  auto writeSources = [&] {
+    WriteBytes(source / list[0], MakeOneImageFile(ContainerType::Icon, added));
+    WriteBytes(source / list[1], MakePng(48, 48, 6));
+    WriteBytes(source / list[2], MakeBmp({}));
+    WriteBytes(source / list[3], MakeContainer(ContainerType::Cursor, {Dib(24, 1), Dib(16, 8)}));
+  };
   for (bool exists : {true, false}) {
     fs::path container = folder_ / (exists ? "existing container.ico" : "new container.ico");
     Bytes original = MakeContainer(ContainerType::Icon, {existing});
-    Bytes packed =
-        exists ? MakeContainer(ContainerType::Icon, {added, existing}) : MakeOneImageFile(ContainerType::Icon, added);
-    PackCall call(container, source, {"the added image.ico"}, PK_PACK_MOVE_FILES, GetParam());
+    PackCall call(container, source, list, PK_PACK_MOVE_FILES, GetParam());
+    if (exists) WriteBytes(container, original);
+    writeSources();
+    ASSERT_EQ(call(), 0);
+    Bytes packed = ReadBytes(container);
+    fs::remove(container);
     for (unsigned long k = 1;; ++k) {
       if (exists) WriteBytes(container, original);
-      WriteBytes(source / "the added image.ico", MakeOneImageFile(ContainerType::Icon, added));
+      writeSources();
       FailAllocation(k);
       int result = Armed([&] { return call(); });
-      bool moved = !fs::exists(source / "the added image.ico");
+      bool moved = fs::is_empty(source);
       if (result == 0) {
         EXPECT_EQ(ReadBytes(container), packed) << k;
         EXPECT_TRUE(moved) << k;
       } else {
         EXPECT_EQ(result, E_EWRITE) << k;
         EXPECT_EQ(exists ? ReadBytes(container) == original : !fs::exists(container), true) << k;
-        EXPECT_FALSE(moved) << k;
+        EXPECT_EQ(std::distance(fs::directory_iterator(source), fs::directory_iterator()), 4) << k;
       }
       std::vector<std::string> files = {source.filename().string()};
       if (exists || result == 0) files.insert(files.begin(), container.filename().string());

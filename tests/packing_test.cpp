@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -368,32 +370,59 @@ TEST_P(PackingTest, LeavesAnOpenListingUndisturbed) {
 }
 
 // Whatever platform call fails, the container is its old self or its complete new self
-// with its attributes, no temporary file is left, no handle stays open, and the packed
-// file is deleted only when the container was replaced.
+// with its attributes, no temporary file is left, no handle stays open, and a packed
+// file is deleted only when the container was replaced. Every kind of file is packed.
 TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
   FixtureImage existingImage = Dib(16, 32), added = Dib(32, 4);
   added.Data.resize(70000, 5);
+  BmpSpec bmp;
+  bmp.BitCount = 8;
+  FixtureImage pointer{MakeDib(24, 24, 1), CursorDirBytes(24, 24, 3, 4)};
+  std::vector<std::string> list = {"added.ico", "image.png", "image.bmp", "pointers.cur"};
+  auto writeSources = [&] {
+    Source("added.ico", added);
+    WriteBytes(source_ / "image.png", Png(48, 1).Data);
+    WriteBytes(source_ / "image.bmp", MakeBmp(bmp));
+    WriteBytes(source_ / "pointers.cur", MakeContainer(ContainerType::Cursor, {pointer, Dib(16, 8)}));
+  };
   Bytes original = MakeContainer(ContainerType::Icon, {existingImage});
-  Bytes packed = MakeContainer(ContainerType::Icon, {added, existingImage});
   fs::path container = folder_ / "art.ico";
+  // A file that cannot be read is passed over: the container of every part of the list.
+  std::map<Bytes, unsigned> packedOf;
+  for (unsigned part = 1; part < 1u << list.size(); ++part) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if ((part >> i & 1) != 0) names.push_back(list[i]);
+    }
+    WriteBytes(container, original);
+    writeSources();
+    ASSERT_EQ(Pack(container, names), 0);
+    packedOf[ReadBytes(container)] = part;
+  }
   int openBefore = platform::faults::OpenFiles();
   for (unsigned k = 1;; ++k) {
     WriteBytes(container, original);
     fs::permissions(container, fs::perms::owner_write, fs::perm_options::remove);
     fs::perms before = fs::status(container).permissions();
-    Source("added.ico", added);
+    writeSources();
     platform::faults::FailNthCall(k);
-    int result = Pack(container, {"added.ico"}, PK_PACK_MOVE_FILES);
+    int result = Pack(container, list, PK_PACK_MOVE_FILES);
     bool injected = platform::faults::FaultsInjected() > 0;
     platform::faults::Reset();
     Bytes now = ReadBytes(container);
-    EXPECT_TRUE(now == original || now == packed) << k;
+    unsigned gone = 0;
+    for (size_t i = 0; i < list.size(); ++i) gone |= fs::exists(source_ / list[i]) ? 0 : 1u << i;
     if (now == original) {
       EXPECT_NE(result, 0) << k;
-      EXPECT_TRUE(fs::exists(source_ / "added.ico")) << k;
+      EXPECT_EQ(gone, 0u) << k;
     } else {
+      auto found = packedOf.find(now);
+      ASSERT_NE(found, packedOf.end()) << k << ": neither the old container nor a new one";
       EXPECT_TRUE(result == 0 || result == E_EOPEN) << k << ": " << result;
-      EXPECT_EQ(result == 0, !fs::exists(source_ / "added.ico")) << k;
+      if (result == 0) {
+        EXPECT_EQ(gone, found->second) << k;
+      }
+      EXPECT_EQ(gone & ~found->second, 0u) << k << ": a file that was not packed is gone";
     }
     // The new file takes them into the move, so no single refusal can lose them.
     EXPECT_EQ(fs::status(container).permissions(), before) << k;
