@@ -5,11 +5,12 @@ The fixtures are real icons and cursors made by ImageMagick and icotool in a tem
 folder; what the plug-in lists is checked against icotool's own reading of each file.
 
     host_test.py --host PATH --plugin PATH --stub PATH [--emulator=COMMAND] [--windows]
-                 [unittest options]
+                 [--judge PATH --display PATH] [unittest options]
 
 --emulator runs the host (cmake/wine-run for the Windows builds, qemu for ARM). With
 --windows the host is a Windows program, and every path handed to it is given in its
-Windows form (Z:\\...).
+Windows form (Z:\\...). --judge names a Windows program that loads packed containers as
+the system does, run with a display by --display.
 """
 
 import argparse
@@ -168,6 +169,20 @@ class Fixtures:
         shutil.copy(p("rgba32.png"), p("plain.png"))
         with open(p("tools.ico"), "rb") as f, open(p("short21.bin"), "wb") as out:
             out.write(f.read(21))
+        # PNG and BMP files to pack, of sizes and depths that differ from one another.
+        for size in (16, 48):
+            run_tool("convert", p("rgba256.png"), "-resize", f"{size}x{size}", "PNG32:" + p(f"rgba{size}.png"))
+        run_tool("convert", "-size", "40x40", "gradient:red-blue", "PNG24:" + p("rgb40.png"))
+        run_tool("convert", "-size", "24x24", "gradient:white-black", "-type", "Grayscale", "-depth", "8",
+                 "PNG:" + p("grey24.png"))
+        run_tool("convert", "-size", "20x20", "gradient:red-blue", "-type", "TrueColor", "BMP3:" + p("true20.bmp"))
+        run_tool("convert", p("rgba256.png"), "-resize", "36x36", "BMP:" + p("alpha36.bmp"))
+        run_tool("convert", "-size", "28x28", "gradient:red-blue", "-colors", "100", "-type", "Palette", "-compress",
+                 "None", "BMP3:" + p("pal28.bmp"))
+        run_tool("convert", "-size", "12x12", "gradient:green-blue", "-type", "TrueColor", "BMP3:" + p("up12.bmp"))
+        write_top_down(p("up12.bmp"), p("down12.bmp"))
+        self.pictures = ["rgba16.png", "rgba32.png", "rgba48.png", "rgba64.png", "rgba256.png", "rgb40.png",
+                         "grey24.png", "pal48.png", "true20.bmp", "alpha36.bmp", "pal28.bmp", "down12.bmp"]
         # Nothing to pack: a PNG cut within its IHDR, BMP files that icons cannot hold.
         with open(p("rgba32.png"), "rb") as f, open(p("cut.png"), "wb") as out:
             out.write(f.read(30))
@@ -186,9 +201,25 @@ class Fixtures:
         assert depths == [(32, False), (8, False), (4, False), (1, False), (32, True), (32, True)], f"icotool made {depths}"
         hotspots = [image.hotspot for image in read_images(self.path("pointer.cur"))]
         assert hotspots == [(5, 7), (3, 2)], f"icotool's cursor has the hotspots {hotspots}"
-        for name, (bits, compression) in {"rle.bmp": (8, 1), "rgb565.bmp": (16, 3), "wide300.bmp": (24, 0)}.items():
+        png_types = [read_file(self.path(name))[25] for name in ("rgb40.png", "grey24.png", "pal48.png")]
+        assert png_types == [2, 0, 3], f"ImageMagick made PNG files of the colour types {png_types}"
+        bmps = {"rle.bmp": (8, 1), "rgb565.bmp": (16, 3), "wide300.bmp": (24, 0), "true20.bmp": (24, 0),
+                "alpha36.bmp": (32, 3), "pal28.bmp": (8, 0)}
+        for name, (bits, compression) in bmps.items():
             made = struct.unpack_from("<HI", read_file(self.path(name)), 28)
             assert made == (bits, compression), f"ImageMagick made {name} of (bits, compression) {made}"
+
+
+def write_top_down(path, out):
+    """A copy of a bottom-up BMP file with its rows stored top-down, as ImageMagick cannot."""
+    data = bytearray(read_file(path))
+    pixels, height = struct.unpack_from("<I", data, 10)[0], struct.unpack_from("<i", data, 22)[0]
+    row = (len(data) - pixels) // height
+    rows = [data[pixels + row * i:pixels + row * (i + 1)] for i in range(height)]
+    struct.pack_into("<i", data, 22, -height)
+    data[pixels:] = b"".join(reversed(rows))
+    with open(out, "wb") as f:
+        f.write(data)
 
 
 def container_type(path):
@@ -523,6 +554,7 @@ def as_packed(image, kind):
     moved = copy.copy(image)
     moved.kind = kind
     moved.dir_bytes = image.dir_bytes[:4] + (bytes(4) if kind == "cur" else struct.pack("<HH", 1, image.bits))
+    moved.hotspot = (0, 0) if kind == "cur" else None
     return moved
 
 
@@ -639,6 +671,35 @@ class PackingTest(unittest.TestCase):
                     if exists:
                         self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
 
+    def test_free_space_of_the_new_container_is_enough(self):
+        """On a small tmpfs (as root): the pack needs room for the new container beside the
+        old one and no more; with less, it fails and leaves the old one alone."""
+        if not hasattr(os, "geteuid") or os.geteuid() != 0:
+            self.skipTest("mounting a tmpfs needs root")
+        old, added = read_file(FIX.path("large.ico")), read_file(FIX.path("other32.ico"))
+        new_size = len(old) + len(added) - 6
+        page = 4096
+        room = lambda size: (size + page - 1) // page * page
+        # Beside the old container: the new one, and half of it again (a second copy of
+        # the data would need all of it).
+        for space, fits in ((room(len(old)) + room(new_size) + room(new_size // 2), True),
+                            (room(len(old)) + room(new_size) - 2 * page, False)):
+            with self.subTest(fits=fits):
+                mount = new_folder("tmpfs")
+                done = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={space}", "tmpfs", mount],
+                                      capture_output=True)
+                if done.returncode != 0:
+                    self.skipTest("cannot mount a tmpfs: " + done.stderr.decode(errors="replace"))
+                try:
+                    path = os.path.join(mount, "large.ico")
+                    shutil.copy(FIX.path("large.ico"), path)
+                    status, _, err = self.pack(path, FIX.folder, ["other32.ico"], "wide")
+                    self.assertEqual(status, 0 if fits else 19, err)
+                    self.assertEqual(len(read_file(path)), new_size if fits else len(old))
+                    self.assertEqual(leftovers(mount), [])
+                finally:
+                    subprocess.run(["umount", mount], check=True)
+
     def test_cancel_leaves_container_and_sources(self):
         added = added_images(FIX.path("huge.ico")) + added_images(FIX.path("other32.ico"))
         calls = packing_progress(packed_images(read_images(FIX.path("tools.ico")), added))
@@ -658,6 +719,116 @@ class PackingTest(unittest.TestCase):
                     self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
                     self.assertEqual(leftovers(os.path.dirname(path)), [])
                     self.assertEqual(sorted(os.listdir(source)), ["huge.ico", "other32.ico"])
+
+
+def picture_key(path):
+    """(width, height, depth) of a PNG or BMP file as the plug-in shows them."""
+    data = read_file(path)
+    if data[:8] == PNG_SIGNATURE:
+        return struct.unpack_from(">II", data, 16) + (PNG_DEPTHS.get(data[25], 32),)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    return width, abs(height), bits
+
+
+def icotool_depth(path):
+    """The bit depth that icotool gives a PNG or BMP file's image: a PNG's channels times
+    its bit depth."""
+    data = read_file(path)
+    if data[:8] != PNG_SIGNATURE:
+        return picture_key(path)[2]
+    return {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[data[25]] * data[24]
+
+
+def rgba(path):
+    """ImageMagick's reading of a picture's pixels (the first image of an icon)."""
+    return subprocess.run(["convert", path + "[0]", "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
+
+
+class FormatsTest(unittest.TestCase):
+    """Files made by ImageMagick and icotool, packed, then read by those programs and, on
+    the Windows builds, loaded by the system."""
+
+    def pack(self, path, names):
+        status, _, err = run_host("pack", host_path(path), host_path(FIX.folder), *names)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(leftovers(os.path.dirname(path)), [])
+
+    def judge(self, path, expected):
+        """Under Wine: each image loads at its size, with the hotspot promised."""
+        if not CONFIG.judge:
+            return
+        command = [CONFIG.display, *shlex.split(CONFIG.emulator or ""), CONFIG.judge, host_path(path)]
+        done = subprocess.run(command, capture_output=True, text=True, timeout=300)
+        self.assertEqual((done.returncode, done.stdout.splitlines()), (0, expected), done.stderr)
+
+    def test_pictures_into_new_icons_and_cursors(self):
+        pictures = [FIX.path(name) for name in FIX.pictures]
+        for kind in ("ico", "cur"):
+            with self.subTest(kind=kind):
+                path = os.path.join(new_folder("pictures"), "made." + kind)
+                self.pack(path, FIX.pictures)
+                order = sorted(pictures, key=lambda p: image_key(Image("", *picture_key(p)[:2], picture_key(p)[2],
+                                                                       0, 0, False)), reverse=True)
+                listed = read_images(path)
+                self.assertEqual([(i.width, i.height, i.bits) for i in listed],
+                                 [picture_key(p)[:2] + (icotool_depth(p),) for p in order])
+                shown = subprocess.run(["identify", "-format", "%w %h\n", path], check=True, capture_output=True,
+                                       text=True).stdout.split("\n")[:-1]
+                self.assertEqual(shown, [f"{w} {h}" for w, h, _ in map(picture_key, order)])
+                # Copied out: a PNG file as it was, a BMP file as an icon of the same pixels.
+                out = new_folder("out")
+                status, _, err = run_host("extract", host_path(path), host_path(out))
+                self.assertEqual(status, 0, err)
+                pngs = 0
+                for picture in order:
+                    width, height, depth = picture_key(picture)
+                    name = f"made_{width}x{height}_{depth}bit"
+                    if picture.endswith(".png"):
+                        name, pngs = name + f"_{pngs}.png", pngs + 1
+                    written = os.path.join(out, name if picture.endswith(".png") else name + "." + kind)
+                    if picture.endswith(".png"):
+                        self.assertEqual(read_file(written), read_file(picture), name)
+                    else:
+                        self.assertEqual(rgba(written), rgba(picture), name)
+                hotspot = "- -" if kind == "ico" else "0 0"
+                self.judge(path, [f"{w} {h} {hotspot}" for w, h, _ in map(picture_key, order)])
+
+    def test_icons_and_cursors_of_several_images(self):
+        # Of images of one key the first in list order is packed: the cursor's images only
+        # when it comes first.
+        for kind, container, names in (("ico", "magick.ico", ["tools.ico", "pointer.cur"]),
+                                       ("cur", None, ["pointer.cur", "tools.ico"])):
+            with self.subTest(kind=kind):
+                added = [image for name in names for image in added_images(FIX.path(name))]
+                if container:
+                    path = copied_fixture(container, "several")
+                    existing = read_images(path)
+                else:
+                    path, existing = os.path.join(new_folder("several"), "made.cur"), []
+                self.pack(path, names)
+                expected = packed_images(existing, added, kind)
+                self.assertEqual(read_file(path), container_bytes(1 if kind == "ico" else 2, expected))
+                listed = [(i.width, i.height, i.bits, i.hotspot) for i in read_images(path)]
+                self.assertEqual(listed, [(i.width, i.height, i.bits, i.hotspot if kind == "cur" else None)
+                                          for i in expected])
+                if kind == "cur":
+                    self.assertIn((5, 7), [i.hotspot for i in expected])
+                shown = subprocess.run(["identify", path], check=True, capture_output=True, text=True).stdout
+                self.assertEqual(len(shown.splitlines()), len(expected))
+                self.judge(path, [f"{i.width} {i.height} " + ("- -" if kind == "ico" else "%d %d" % i.hotspot)
+                                  for i in expected])
+
+    def test_entries_packed_back_leave_the_file_as_it_was(self):
+        path = copied_fixture("magick.ico", "back")
+        out = new_folder("entries")
+        status, _, err = run_host("extract", host_path(path), host_path(out))
+        self.assertEqual(status, 0, err)
+        names = sorted(os.listdir(out))
+        self.assertIn("magick_256x256_32bit_0.png", names)
+        for time in range(10):
+            status, _, err = run_host("pack", host_path(path), host_path(out), *names)
+            self.assertEqual(status, 0, err)
+            self.assertEqual(read_file(path), read_file(FIX.path("magick.ico")), time)
 
 
 class HostErrorTest(unittest.TestCase):
@@ -707,6 +878,8 @@ def main():
     parser.add_argument("--stub", required=True, help="a library that lacks ProcessFile")
     parser.add_argument("--emulator", help="the command line that runs the host, e.g. cmake/wine-run")
     parser.add_argument("--windows", action="store_true", help="the host is a Windows program")
+    parser.add_argument("--judge", help="a Windows program that loads containers as the system does")
+    parser.add_argument("--display", help="runs a command with a display (cmake/with-display)")
     CONFIG, rest = parser.parse_known_args()
     for tool in ("convert", "icotool"):
         if shutil.which(tool) is None:
