@@ -1,6 +1,6 @@
 // Deleting one image from and packing one image into containers of up to 65535 images.
-// Deletion copies the kept images once; packing copies them to its data file and from
-// there behind the new directory, so its floor is the same copy made twice.
+// Both copy the kept images once, straight behind the new directory; their floor is that
+// copy.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_fixtures.h"
@@ -79,11 +79,8 @@ BENCHMARK(BM_Pack)->Apply(Sizes);
 
 void BM_FloorPack(benchmark::State& state) {
   fs::path original = ContainerOfImages(uint32_t(state.range(0)));
-  fs::path data = ScratchFolder() / "pack-floor-data.ico", work = ScratchFolder() / "pack-floor.ico";
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(CopyImageByImage(original, data, kMostImages));
-    benchmark::DoNotOptimize(CopyImageByImage(data, work, kMostImages));
-  }
+  fs::path work = ScratchFolder() / "pack-floor.ico";
+  for (auto _ : state) benchmark::DoNotOptimize(CopyImageByImage(original, work, kMostImages));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_FloorPack)->Apply(Sizes);
