@@ -116,6 +116,14 @@ int main(int argc, char** argv) {
   Bytes cursor = MakeOneImageFile(ContainerType::Cursor, Pointer(16, 8));
   Bytes png = MakeOneImageFile(ContainerType::Icon, Png(16, 6));
   Bytes severalImages = samples[0].Container;
+  Bytes pngFile = MakePng(16, 16, 6);
+  BmpSpec alphaBmp;
+  alphaBmp.BitCount = 32;
+  alphaBmp.InfoBytes = 124;
+  alphaBmp.Compression = 3;
+  BmpSpec paletteBmp;
+  paletteBmp.BitCount = 4;
+  paletteBmp.Height = -3;
   struct PackSeed {
     const char* Name;
     uint8_t Options, Options2;
@@ -137,6 +145,9 @@ int main(int argc, char** argv) {
       {"no-extension", 0x01, 0x70, icon, {}, 0},
       {"into-folder", 0x00, 0x80, icon, {}, 0},
       {"not-a-container", 0x02, 0x00, icon, {}, 8},
+      {"bare-png", 0x12, 0x00, pngFile, icon, 1},
+      {"bmp-files", 0x13, 0x00, MakeBmp(alphaBmp), MakeBmp(paletteBmp), 2},
+      {"several-into-cursor", 0x1E, 0x00, severalImages, cursor, 0},
   };
   for (const PackSeed& p : packs) {
     Bytes container = p.Container == 8 ? Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'c', 'o', 'n'}
