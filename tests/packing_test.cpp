@@ -204,13 +204,14 @@ TEST_P(PackingTest, AnExtractedPngEntryPackedBackTakesItsPlace) {
   Bytes edited = ReadBytes(extracted);
   edited.back() = 0x77;
   WriteBytes(extracted, edited);
-  ASSERT_EQ(Pack(container, {extracted.filename().string()}), 0);
-  std::vector<Header> entries = ListEntries(container, GetParam()).value();
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].Name, "art_256x256_32bit_1.png");
-  Bytes now = ReadBytes(container);
-  IconDirEntry second = IconDirEntry::Load(now.data() + 6 + 16);
-  EXPECT_EQ(Bytes(now.begin() + second.ImageOffset, now.end()), edited);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(Pack(container, {extracted.filename().string()}), 0) << i;
+    EXPECT_EQ(Names(container), (std::vector<std::string>{"art_512x512_32bit_0.png", "art_256x256_32bit_1.png"})) << i;
+    Bytes now = ReadBytes(container);
+    IconDirEntry first = IconDirEntry::Load(now.data() + 6), second = IconDirEntry::Load(now.data() + 6 + 16);
+    EXPECT_EQ(Bytes(now.begin() + first.ImageOffset, now.begin() + second.ImageOffset), big.Data) << i;
+    EXPECT_EQ(Bytes(now.begin() + second.ImageOffset, now.end()), edited) << i;
+  }
 }
 
 // Every image of an icon or cursor file, each keyed alone; of one key the first in list
