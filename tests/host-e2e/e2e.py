@@ -11,6 +11,7 @@ import os
 import struct
 import subprocess
 import sys
+import zlib
 
 
 def clipboard(args):
@@ -82,6 +83,30 @@ def one_image_file(kind, image):
     if image.is_png:
         return image.data
     return struct.pack("<HHH", 0, kind, 1) + image.fields + struct.pack("<II", image.size, 22) + image.data
+
+
+def tiny_png(colour):
+    """A one-pixel PNG whose pixel holds the 24 bits of colour: every image unlike the others."""
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    pixel = bytes([0, colour & 255, (colour >> 8) & 255, (colour >> 16) & 255, 255])
+    header = struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(pixel)) + chunk(b"IEND", b"")
+
+
+def write_many_images(args):
+    """An icon of many one-pixel PNG images, so that copying its entries out takes a while."""
+    images = [tiny_png(i) for i in range(args.count)]
+    records = []
+    offset = 6 + 16 * len(images)
+    for image in images:
+        records.append(struct.pack("<BBBBHHII", 1, 1, 0, 0, 1, 32, len(image), offset))
+        offset += len(image)
+    with open(args.path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, len(images)) + b"".join(records) + b"".join(images))
+    return 0
 
 
 class Tools:
@@ -180,6 +205,9 @@ def main():
     clip.add_argument("--clear", action="store_true")
     clip.add_argument("--within", type=float, default=1.0, help="seconds to wait for the lines")
     clip.add_argument("lines", nargs="*")
+    many = commands.add_parser("many-images")
+    many.add_argument("path")
+    many.add_argument("count", type=int)
     for name in ("extracted", "deleted", "packed"):
         command = commands.add_parser(name)
         command.add_argument("--host", required=True)
@@ -195,6 +223,8 @@ def main():
     args = parser.parse_args()
     if args.command == "clipboard":
         return clipboard(args)
+    if args.command == "many-images":
+        return write_many_images(args)
     tools = Tools(args.host, args.plugin)
     check = {"extracted": check_extracted, "deleted": check_deleted, "packed": check_packed}[args.command]
     try:

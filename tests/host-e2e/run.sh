@@ -3,9 +3,11 @@
 # private Xvfb, with a fresh configuration that registers the plug-in for ico and cur, it
 # opens a cursor made by icotool and an icon made by ImageMagick (Enter on the file),
 # copies their images out to the other panel (F5), deletes one image (F8) and packs a
-# one-image icon into the open container (F5 from the other panel). Every result on disk
-# is checked against the same operation done by wcxhost on a copy, and against what the
-# plug-in promises (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
+# one-image icon into the open container (F5 from the other panel). Then it works on two
+# containers at once: while the images of an icon of 20,000 are copied out of one panel,
+# the other panel opens a cursor. Every result on disk is checked against the same
+# operation done by wcxhost on a copy, and against what the plug-in promises
+# (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
 #
 #   tests/host-e2e/run.sh [PLUGIN [WCXHOST]]
 #
@@ -43,7 +45,8 @@ wcxhost=$(realpath "$wcxhost")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zeb-e2e.XXXXXX")
 user=$tmp/user # what the panels show
 ref=$tmp/ref   # wcxhost's results of the same operations
-mkdir -p "$tmp/home" "$tmp/config" "$ref/extracted" "$user/containers" "$user/extracted" "$user/to-pack"
+mkdir -p "$tmp/home" "$tmp/config" "$ref/extracted" "$ref/large" "$user/containers" "$user/extracted" "$user/to-pack" \
+  "$user/large/out"
 rm -rf "$shots"
 mkdir -p "$shots"
 xvfb=
@@ -101,16 +104,23 @@ wait_for() {
   local what=$1 end=$((SECONDS + limit))
   shift
   until "$@" >/dev/null 2>&1; do
-    # An exception in the host shows this box and stops the operation where it was.
-    if xdotool search --onlyvisible --name '^Double Commander - Error$' >/dev/null 2>&1; then
-      fail "Double Commander reported an error while waiting for $what"
-    fi
+    no_error_shown || fail "Double Commander showed an error, or a file operation stopped on one, while waiting for $what"
     ((SECONDS < end)) || fail "no $what within ${limit}s"
     sleep 0.2
   done
 }
 
-window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null; }
+window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+gone_window() { ! window_shown "$1"; }
+first_out() { [[ -n $(find "$1" -type f -print -quit) ]]; }
+# The progress window of a copy out of a container; it stays while the copy asks something.
+copying='^[0-9]+% Extracting'
+
+# An exception in the host shows the first box and stops the operation where it was; a file
+# operation that hits a failing call stops and asks what to do, in its progress window.
+no_error_shown() {
+  ! window_shown '^Double Commander - Error$' && ! window_shown '\[Waiting for user response\]$'
+}
 
 # The main window's title shows the active panel's folder: "NAME (PATH/) - Double Commander".
 folder_shown() { [[ $(xdotool getwindowname "$main") == *"($1/) - Double Commander"* ]]; }
@@ -148,11 +158,16 @@ cursor_on() {
   wait_for "cursor on $name" copied "${keys[@]}" ctrl+shift+x -- "$name"
 }
 
-# confirm TITLE KEY...: waits for the dialog titled TITLE, then presses Enter in it.
+# confirm TITLE [TEXT]: waits for the dialog titled TITLE, types TEXT over its focused
+# field if given, then presses Enter in it.
 confirm() {
   local dialog
   wait_for "dialog \"$1\"" window_shown "$1"
   dialog=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+  if (($# > 1)); then
+    press "$dialog" ctrl+a
+    xdotool type --delay 5 "$2"
+  fi
   press "$dialog" Return
 }
 
@@ -199,7 +214,10 @@ open_and_copy_out() {
     --hotspot-x=3 --hotspot-y=2 pal16.png
   icotool -c -o "$user/to-pack/other32.ico" -b 32 flip32.png
 ) || fail "ImageMagick or icotool could not make the containers"
-touch -d '2024-05-01 12:00:00 UTC' "$user/containers/app.ico" "$user/containers/hand.cur" "$user/to-pack/other32.ico"
+e2e many-images "$user/large/big.ico" 20000
+cp "$user/containers/hand.cur" "$user/large/pointer.cur"
+touch -d '2024-05-01 12:00:00 UTC' "$user/containers/app.ico" "$user/containers/hand.cur" "$user/to-pack/other32.ico" \
+  "$user/large/big.ico" "$user/large/pointer.cur"
 [[ $(icotool -l "$user/containers/app.ico" | wc -l) == 4 ]] || fail "ImageMagick made an icon of another shape"
 cp -p "$user/containers/app.ico" "$user/containers/hand.cur" "$ref/"
 mapfile -t app_entries < <(entries "$ref/app.ico")
@@ -215,6 +233,9 @@ cp -p "$ref/deleted/app.ico" "$ref/packed/"
 "$wcxhost" "$plugin" pack "$ref/packed/app.ico" "$user/to-pack" other32.ico
 mapfile -t deleted_entries < <(entries "$ref/deleted/app.ico")
 mapfile -t packed_entries < <(entries "$ref/packed/app.ico")
+mapfile -t big_entries < <(entries "$user/large/big.ico")
+mapfile -t pointer_entries < <(entries "$user/large/pointer.cur")
+"$wcxhost" "$plugin" extract "$user/large/big.ico" "$ref/large" >/dev/null
 
 # --- A private X server and a fresh Double Commander.
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
@@ -256,7 +277,7 @@ press "$main" Tab
 wait_for "the other panel active" folder_shown "$user/extracted"
 press "$main" ctrl+Prior
 wait_for "the parent folder shown" folder_shown "$user"
-order=$'containers\nextracted\nto-pack'
+order=$'containers\nextracted\nlarge\nto-pack'
 cursor_on to-pack
 press "$main" Return
 wait_for "to-pack shown" folder_shown "$user/to-pack"
@@ -274,8 +295,56 @@ order=$shown
 cursor_on "${packed_entries[0]}"
 screenshot edited.png
 
+# --- Two containers at once: while the images of a large icon are copied out of one panel,
+# the other panel opens a cursor and must list its own entries. Both panels wait in large/
+# and the copy's destination is typed, so that the cursor opens soon after the first image
+# is out. The host first spends seconds preparing a copy of this many entries.
+press "$main" ctrl+Prior
+wait_for "the containers shown" folder_shown "$user/containers"
+press "$main" ctrl+Prior
+wait_for "the parent folder shown" folder_shown "$user"
+order=$'containers\nextracted\nlarge\nto-pack'
+cursor_on large
+press "$main" Return
+wait_for "large shown" folder_shown "$user/large"
+panel_lists out big.ico pointer.cur
+order=$shown
+cursor_on big.ico
+press "$main" Tab
+wait_for "the other panel active" folder_shown "$user/to-pack"
+press "$main" ctrl+Prior
+wait_for "the parent folder shown" folder_shown "$user"
+order=$'containers\nextracted\nlarge\nto-pack'
+cursor_on large
+press "$main" Return
+panel_lists out big.ico pointer.cur
+order=$shown
+cursor_on pointer.cur
+# Both panels show large/: the entry under the cursor tells them apart.
+press "$main" Tab
+wait_for "the first panel active" copied ctrl+shift+x -- big.ico
+press "$main" Return
+panel_lists "${big_entries[@]}"
+press "$main" ctrl+a F5
+confirm '^Copy file\(s\)$' "$user/large/out/"
+# The images are being written, not only counted, when the other panel opens the cursor.
+limit=90 wait_for "the first of the large icon's images out" first_out "$user/large/out"
+press "$main" Tab
+wait_for "the other panel active" copied ctrl+shift+x -- pointer.cur
+press "$main" Return
+panel_lists "${pointer_entries[@]}"
+written=$(find "$user/large/out" -type f | wc -l)
+if ! window_shown "$copying" || ((written == ${#big_entries[@]})); then
+  fail "the copy out of the large icon ended before the other panel listed the cursor: it proves nothing"
+fi
+say "the other panel listed the cursor while the copy had written $written of ${#big_entries[@]} images"
+limit=120 wait_for "the copy out of the large icon to finish" gone_window "$copying"
+no_error_shown || fail "Double Commander reported an error at the end of the copy out of the large icon"
+diff -r "$ref/large" "$user/large/out" >/dev/null || fail "the large icon's images are unlike wcxhost's extraction"
+say "large icon: all ${#big_entries[@]} images as wcxhost extracts them"
+
 press "$main" alt+x
 gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_for "Double Commander to quit" gone "$dc"
 dc=
-say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it"
+say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, also with two containers open"
