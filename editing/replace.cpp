@@ -30,13 +30,19 @@ bool TempFile::ReplaceContainer(const platform::NativePath& container, uint32_t 
     Discard();
     return false;
   }
-  // The new file takes the attributes into the move, so that a crash right after it
-  // cannot leave the new container without them; the old one's are cleared only for the
-  // move (a read-only file can't be replaced) and put back whatever its outcome.
-  platform::WriteAttributes(path_, savedAttributes);
-  platform::WriteAttributes(container, 0);
-  bool moved = platform::MoveReplacing(path_, container);
-  platform::WriteAttributes(container, savedAttributes);
+  // The new file takes the owner and attributes into the move, so that a crash right
+  // after it cannot leave the new container without them (owner first: a change of owner
+  // drops the set-id bits). An owner that may not be given is no reason to stop; a mode
+  // left at the temporary file's private one would be. Where a read-only file can't be replaced, the old one's
+  // attribute is cleared only for the move and put back whatever its outcome.
+  platform::CopyOwner(container, path_);
+  if (!platform::WriteAttributes(path_, savedAttributes)) {
+    Discard();
+    return false;
+  }
+  if (platform::kReadOnlyBlocksReplace) platform::WriteAttributes(container, 0);
+  bool moved = platform::ReplaceWithNewVersion(path_, container);
+  if (platform::kReadOnlyBlocksReplace) platform::WriteAttributes(container, savedAttributes);
   if (moved) {
     path_.clear();
   } else {

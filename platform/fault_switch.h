@@ -21,8 +21,11 @@ enum class Call {
   WriteAttributes,
   CreateTempFile,
   CreateScratchFile,
-  MoveReplacing,
+  ReplaceWithNewVersion,
   RemoveFile,
+  KindOf,
+  FinalTarget,
+  CopyOwner,
 };
 
 #ifdef ZEB_FAULT_INJECTION

@@ -15,10 +15,14 @@ namespace zeb::platform {
 using WideChar = wchar_t;
 using NativeChar = wchar_t;
 inline constexpr char kSeparator = '\\';
+// A read-only file can't be replaced until its attribute is cleared.
+inline constexpr bool kReadOnlyBlocksReplace = true;
 #else
 using WideChar = char16_t;
 using NativeChar = char;
 inline constexpr char kSeparator = '/';
+// A rename replaces whatever the target's mode; clearing it would only open the file up.
+inline constexpr bool kReadOnlyBlocksReplace = false;
 #endif
 static_assert(sizeof(WideChar) == 2);
 
@@ -33,7 +37,8 @@ std::optional<NativePath> ToNativePath(const WideChar* text);
 // A HANDLE on Windows, a descriptor plus one elsewhere; nullptr is no file.
 using FileHandle = void*;
 
-// An existing file (not a folder), for reading while others may read it too.
+// An existing regular file, for reading while others may read it too. Anything else (a
+// folder, a pipe, a device, a socket) is refused at once, without waiting on it.
 FileHandle OpenForReading(const NativePath& path);
 // Creates the file or cuts it to length 0, for reading and writing; others may share it.
 FileHandle CreateForWriting(const NativePath& path);
@@ -69,14 +74,31 @@ uint32_t HostFileTime(uint64_t lastWrite);
 std::optional<uint32_t> ReadAttributes(const NativePath& path);
 bool WriteAttributes(const NativePath& path, uint32_t attributes);
 
+// What a path names, through any symbolic links.
+enum class PathKind { Missing, File, ReadOnlyFile, Other };
+PathKind KindOf(const NativePath& path);
+// The place a chain of symbolic links ends at, which need not exist (a link is read
+// relative to its own folder); the path itself when it is no link; none for a loop or a
+// link that cannot be read.
+std::optional<NativePath> FinalTarget(const NativePath& path);
+
+// Gives `file` the owner and group of `model` as far as the process may: both, else the
+// group alone. False when neither could be set; true where files carry no owner here
+// (Windows, where the replace keeps them).
+bool CopyOwner(const NativePath& model, const NativePath& file);
+// The attribute set a file made now gets: on Linux the mode 0666 less the umask.
+uint32_t NewFileAttributes();
+
 // Makes a new, empty file with a name unique in the folder (empty: the current folder),
 // built from the prefix; returns its path.
 std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix);
 // Opens a new file for data of the moment in the folder; it vanishes when closed, or when
 // the process ends.
 FileHandle CreateScratchFile(const NativePath& folder, const char* prefix);
-// Gives the file the target's name in one step, replacing the target.
-bool MoveReplacing(const NativePath& from, const NativePath& to);
+// Gives the file the target's name in one step, replacing the target. On Windows the
+// target's creation time, security, attributes and streams go to the new version
+// (ReplaceFileW); where that cannot be done but a move can, it is a plain move.
+bool ReplaceWithNewVersion(const NativePath& replacement, const NativePath& target);
 bool RemoveFile(const NativePath& path);
 
 }  // namespace zeb::platform

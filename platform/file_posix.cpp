@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -144,12 +145,14 @@ std::optional<NativePath> ToNativePath(const WideChar* text) {
   return out;
 }
 
+// Without O_NONBLOCK a pipe with no writer would hold the open forever; it has no
+// effect on the regular files that pass the check.
 FileHandle OpenForReading(const NativePath& path) {
   if (ShouldFail(Call::OpenForReading)) return nullptr;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (StatFile(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (StatFile(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return nullptr;
   }
@@ -166,8 +169,13 @@ FileHandle OpenForReading(const NativePath& path) {
 FileHandle CreateForWriting(const NativePath& path) {
   if (ShouldFail(Call::CreateForWriting)) return nullptr;
   if (IsBeingRead(path)) return nullptr;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (StatFile(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
   return FromDescriptor(fd);
 }
 
@@ -293,9 +301,71 @@ FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
   return FromDescriptor(fd);
 }
 
-bool MoveReplacing(const NativePath& from, const NativePath& to) {
-  if (ShouldFail(Call::MoveReplacing)) return false;
-  return rename(from.c_str(), to.c_str()) == 0;
+PathKind KindOf(const NativePath& path) {
+  if (ShouldFail(Call::KindOf)) return PathKind::Other;
+  struct stat st;
+  if (StatPath(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+  if (!S_ISREG(st.st_mode)) return PathKind::Other;
+  // As on Windows, a file without its owner's write bit is read-only whoever asks; one
+  // the caller may not write is so for the caller.
+  bool readOnly = (st.st_mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0;
+  return readOnly ? PathKind::ReadOnlyFile : PathKind::File;
+}
+
+std::optional<NativePath> FinalTarget(const NativePath& path) {
+  if (ShouldFail(Call::FinalTarget)) return std::nullopt;
+  NativePath at = path;
+  // The kernel's own limit on links followed in one lookup.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (StatLink(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    ssize_t length = readlink(at.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(length));
+    if (target[0] == '/') {
+      at = target;
+    } else {
+      size_t slash = at.rfind('/');
+      at = (slash == NativePath::npos ? NativePath() : at.substr(0, slash + 1)) + target;
+    }
+  }
+  return std::nullopt;
+}
+
+bool CopyOwner(const NativePath& model, const NativePath& file) {
+  if (ShouldFail(Call::CopyOwner)) return false;
+  struct stat from, to;
+  if (StatPath(model.c_str(), &from) != 0 || StatPath(file.c_str(), &to) != 0) return false;
+  if (from.st_uid == to.st_uid && from.st_gid == to.st_gid) return true;
+  if (chown(file.c_str(), from.st_uid, from.st_gid) == 0) return true;
+  return chown(file.c_str(), static_cast<uid_t>(-1), from.st_gid) == 0;
+}
+
+uint32_t NewFileAttributes() {
+  // umask can only be read by setting it, which would race with other threads' files;
+  // the kernel shows it in the status file.
+  mode_t mask = 022;
+  bool known = false;
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned value = 0;
+    while (!known && std::fgets(line, sizeof line, status) != nullptr) {
+      known = std::sscanf(line, "Umask: %o", &value) == 1;
+    }
+    std::fclose(status);
+    mask = static_cast<mode_t>(value);
+  }
+  if (!known) {
+    mask = umask(022);
+    umask(mask);
+  }
+  return static_cast<uint32_t>((0666 & ~mask) ^ kOrdinaryMode);
+}
+
+bool ReplaceWithNewVersion(const NativePath& replacement, const NativePath& target) {
+  if (ShouldFail(Call::ReplaceWithNewVersion)) return false;
+  return rename(replacement.c_str(), target.c_str()) == 0;
 }
 
 bool RemoveFile(const NativePath& path) {

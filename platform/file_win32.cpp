@@ -77,10 +77,16 @@ std::optional<NativePath> ToNativePath(const WideChar* text) {
   return NativePath(text);
 }
 
+// A pipe, a console or a device opens too; only a file on a disk is taken.
 FileHandle OpenForReading(const NativePath& path) {
   if (ShouldFail(Call::OpenForReading)) return nullptr;
-  return FromNative(CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  HANDLE file = CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  return FromNative(file);
 }
 
 FileHandle CreateForWriting(const NativePath& path) {
@@ -238,10 +244,72 @@ FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_RANDOM_ACCESS, name));
 }
 
-bool MoveReplacing(const NativePath& from, const NativePath& to) {
-  if (ShouldFail(Call::MoveReplacing)) return false;
-  return MoveFileExW(LongForm(from).c_str(), LongForm(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+PathKind KindOf(const NativePath& path) {
+  if (ShouldFail(Call::KindOf)) return PathKind::Other;
+  if (path.compare(0, 4, L"\\\\.\\") == 0) return PathKind::Other;  // a device namespace path
+  DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PathKind::Missing : PathKind::Other;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return PathKind::Other;
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PathKind::ReadOnlyFile : PathKind::File;
+}
+
+std::optional<NativePath> FinalTarget(const NativePath& path) {
+  if (ShouldFail(Call::FinalTarget)) return std::nullopt;
+  // Only a reparse point has another place; every other path stays in the form it came in.
+  DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  HANDLE file = CreateFileW(LongForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path;  // a dangling link: its own place
+  NativePath final(MAX_PATH, L'\0');
+  DWORD units = GetFinalPathNameByHandleW(file, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED);
+  if (units >= final.size()) {
+    final.resize(units + 1);
+    units = GetFinalPathNameByHandleW(file, final.data(), DWORD(final.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(file);
+  if (units == 0 || units >= final.size()) return std::nullopt;
+  final.resize(units);
+  return final;
+}
+
+// Owner and security travel with the replace.
+bool CopyOwner(const NativePath&, const NativePath&) { return !ShouldFail(Call::CopyOwner); }
+
+uint32_t NewFileAttributes() { return 0; }
+
+bool ReplaceWithNewVersion(const NativePath& replacement, const NativePath& target) {
+  if (ShouldFail(Call::ReplaceWithNewVersion)) return false;
+  LongForm from(replacement), to(target);
+  // Wine's replace leaves a file of its own (rf*.tmp) behind when another handle holds
+  // the target; such a target is left to the move, which fails cleanly.
+  HANDLE held = CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  bool replaceable = held != INVALID_HANDLE_VALUE || GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  if (replaceable && ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
+    return true;
+  switch (replaceable ? GetLastError() : ERROR_ACCESS_DENIED) {
+    // No old version to take from (a new file); a file system or a right that the
+    // replace needs and a move does not; or the replace got half-way, the old file gone
+    // and the new one still under its own name.
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    default:
+      return false;
+  }
 }
 
 bool RemoveFile(const NativePath& path) {
