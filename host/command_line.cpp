@@ -8,6 +8,7 @@ namespace zeb::host {
 
 const char kUsage[] =
     "usage: wcxhost [--api=wide|ex|narrow] [--progress] [--cancel-at=N] PLUGIN COMMAND ARGS...\n"
+    "       wcxhost --help | -h\n"
     "  caps                                   print GetPackerCaps\n"
     "  test FILE                              print yes or no (CanYouHandleThisFile)\n"
     "  list ARCHIVE                           NAME<TAB>PACKSIZE<TAB>UNPSIZE<TAB>DATE TIME per entry\n"
@@ -34,9 +35,12 @@ int PositiveNumber(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   size_t i = 0;
-  for (; i < arguments.size() && StartsWith(arguments[i], "--"); ++i) {
+  for (; i < arguments.size() && (StartsWith(arguments[i], "--") || arguments[i] == "-h"); ++i) {
     const std::string& option = arguments[i];
-    if (option == "--api=wide") {
+    if (option == "--help" || option == "-h") {
+      line.Help = true;
+      return line;
+    } else if (option == "--api=wide") {
       line.Interface = Api::Wide;
     } else if (option == "--api=ex") {
       line.Interface = Api::Ex;

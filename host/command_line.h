@@ -12,6 +12,7 @@ enum class Api { Wide, Ex, Narrow };
 
 struct CommandLine {
   Api Interface = Api::Wide;
+  bool Help = false;  // --help or -h: the usage, and nothing else
   bool PrintProgress = false;
   int CancelAt = 0;  // the progress callback returns 0 on this call (1-based); 0: never
   std::string Plugin;

@@ -90,7 +90,7 @@ int WalkContainer(const PluginLibrary& plugin, const std::string& path, int open
   if (container == nullptr) {
     if (data.OpenResult == E_SUCCESS)
       throw HostError(std::string(Form::kOpenArchive) + " gave no handle, but no error");
-    ReportFailure(Form::kOpenArchive, data.OpenResult);
+    ReportFailure(path, "", Form::kOpenArchive, data.OpenResult);
     return data.OpenResult;
   }
   int status = E_SUCCESS;
@@ -101,7 +101,7 @@ int WalkContainer(const PluginLibrary& plugin, const std::string& path, int open
       int result = readHeader(container, &record);
       if (result == E_END_ARCHIVE) break;
       if (result != E_SUCCESS) {
-        ReportFailure(RecordForm<Record>::kReadHeader, result);
+        ReportFailure(path, "", RecordForm<Record>::kReadHeader, result);
         status = result;
         break;
       }
@@ -111,7 +111,7 @@ int WalkContainer(const PluginLibrary& plugin, const std::string& path, int open
       result = target ? process(container, PK_EXTRACT, nullptr, target->data())
                       : process(container, PK_SKIP, nullptr, nullptr);
       if (result != E_SUCCESS) {
-        ReportFailure(Form::kProcessFile, result);
+        ReportFailure(path, ToUtf8(entry.Name), Form::kProcessFile, result);
         status = result;
         break;
       }
@@ -122,7 +122,7 @@ int WalkContainer(const PluginLibrary& plugin, const std::string& path, int open
   }
   int closed = close(container);
   if (closed != E_SUCCESS) {
-    ReportFailure("CloseArchive", closed);
+    ReportFailure(path, "", "CloseArchive", closed);
     if (status == E_SUCCESS) status = closed;
   }
   return status;
@@ -183,7 +183,7 @@ int Delete(const PluginLibrary& plugin, const CommandLine& line) {
   HostString<CharT> list = HostList<CharT>({line.Arguments.begin() + 1, line.Arguments.end()});
   setters.Install(NoContainer());
   int result = deleteFiles(archive.data(), list.data());
-  if (result != E_SUCCESS) ReportFailure(HostForm<CharT>::kDeleteFiles, result);
+  if (result != E_SUCCESS) ReportFailure(line.Arguments[0], "", HostForm<CharT>::kDeleteFiles, result);
   return result;
 }
 
@@ -201,7 +201,7 @@ int Pack(const PluginLibrary& plugin, const CommandLine& line) {
   setters.Install(NoContainer());
   int flags = PK_PACK_SAVE_PATHS | (move ? PK_PACK_MOVE_FILES : 0);
   int result = packFiles(archive.data(), nullptr, source.data(), list.data(), flags);
-  if (result != E_SUCCESS) ReportFailure(HostForm<CharT>::kPackFiles, result);
+  if (result != E_SUCCESS) ReportFailure(line.Arguments[first], "", HostForm<CharT>::kPackFiles, result);
   return result;
 }
 
@@ -214,6 +214,9 @@ int Caps(const PluginLibrary& plugin, const CommandLine& line) {
 int About(const PluginLibrary& plugin, const CommandLine& line) {
   NeedArguments(line, 0, 0);
   plugin.Require<ConfigurePackerFunction>("ConfigurePacker")(nullptr, plugin.Handle());
+#ifndef _WIN32
+  std::fprintf(stderr, "wcxhost: the About box is a Windows dialog; the Linux plug-in has none to show\n");
+#endif
   return E_SUCCESS;
 }
 
@@ -238,6 +241,10 @@ int RunWith(const PluginLibrary& plugin, const CommandLine& line) {
 int RunHost(const std::vector<std::string>& arguments) {
   try {
     CommandLine line = ParseCommandLine(arguments);
+    if (line.Help) {
+      std::fputs(kUsage, stdout);
+      return E_SUCCESS;
+    }
     ConfigureProgress(line.PrintProgress, line.CancelAt);
     PluginLibrary plugin(FullPath(line.Plugin));
     int status = E_SUCCESS;

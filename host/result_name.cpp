@@ -41,8 +41,10 @@ std::string ResultName(int code) {
   return std::string(name) + " (" + std::to_string(code) + ")";
 }
 
-void ReportFailure(const char* call, int code) {
-  std::fprintf(stderr, "wcxhost: %s: %s\n", call, ResultName(code).c_str());
+void ReportFailure(const std::string& file, const std::string& entry, const char* call, int code) {
+  std::string where = file + ": ";
+  if (!entry.empty()) where += entry + ": ";
+  std::fprintf(stderr, "wcxhost: %s%s: %s\n", where.c_str(), call, ResultName(code).c_str());
 }
 
 }  // namespace zeb::host

@@ -405,12 +405,16 @@ class ExtractionTest(unittest.TestCase):
                 self.assertEqual(reported, {name: pack for name, pack, _ in listed})
 
     def test_cancel_at_first_callback(self):
+        first = entries(expected_listing(FIX.path("magick.ico")))[0][0]
         for api in APIS:
             with self.subTest(api=api):
                 out_folder = self.destination("cancel")
-                status, _, err = run_host("extract", host_path(FIX.path("magick.ico")), host_path(out_folder),
+                container = host_path(FIX.path("magick.ico"))
+                status, _, err = run_host("extract", container, host_path(out_folder),
                                           options=arguments_for(api) + ["--cancel-at=1"])
                 self.assertEqual(status, 21)
+                # The failure line says which file and which entry.
+                self.assertIn(f"wcxhost: {container}: {first}: ProcessFile", err)
                 self.assertIn("E_EABORTED (21)", err)
                 self.assertEqual(os.listdir(out_folder), [])
 
@@ -868,6 +872,32 @@ class HostErrorTest(unittest.TestCase):
         status, _, err = run_host("caps", plugin=FIX.path("no-such-plugin.wcx"))
         self.assertEqual(status, 100)
         self.assertIn("cannot load", err)
+        self.assertIn("no-such-plugin.wcx: ", err)
+
+    def test_help(self):
+        for option in ("--help", "-h"):
+            with self.subTest(option):
+                command = [CONFIG.emulator] if CONFIG.emulator else []
+                done = subprocess.run(command + [CONFIG.host, option], capture_output=True, text=True, timeout=300)
+                self.assertEqual(done.returncode, 0)
+                self.assertTrue(done.stdout.startswith("usage: wcxhost"), done.stdout)
+
+    def test_a_dll_of_the_other_width_names_the_right_host(self):
+        if not is_windows_build():
+            self.skipTest("error 193 is the Windows loader's")
+        # Just enough of a PE file for the loader to refuse it and for its machine to show.
+        bits = 64 if "64" in os.path.basename(CONFIG.host) else 32
+        machine = 0x14C if bits == 64 else 0x8664
+        header = bytearray(64)
+        header[0:2] = b"MZ"
+        struct.pack_into("<I", header, 60, 64)
+        path = FIX.path(f"other{bits}.wcx")
+        with open(path, "wb") as f:
+            f.write(bytes(header) + b"PE\0\0" + struct.pack("<H", machine) + bytes(256))
+        status, _, err = run_host("caps", plugin=path)
+        self.assertEqual(status, 100)
+        self.assertIn("error 193", err)
+        self.assertIn(f"wcxhost{96 - bits}.exe", err)
 
 
 def main():
