@@ -32,6 +32,7 @@ scenarios = [
     ("extract a 256 MiB image", "BM_Extract/268435456", "BM_FloorExtract/268435456", 1.2),
     ("delete one of 65,535 images", "BM_Delete/65535", "BM_FloorDelete/65535", 1.5),
     ("pack one into 65,535 images", "BM_Pack/65535", "BM_FloorPack/65535", 1.2),
+    ("wcxhost list of 65,535 images", "BM_HostList/65535", "BM_ListPrinted/65535", 1.2),
 ]
 for title, ours, floor, target in scenarios:
     if ours in best and floor in best:

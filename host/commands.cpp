@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "host/callbacks.h"
@@ -96,8 +97,11 @@ int WalkContainer(const PluginLibrary& plugin, const std::string& path, int open
   int status = E_SUCCESS;
   try {
     setters.Install(container);
+    // One record for all entries: clearing its 5 KB for each of 65,535 would take longer
+    // than the listing itself.
+    auto reused = std::make_unique<Record>();
+    Record& record = *reused;
     for (;;) {
-      Record record{};
       int result = readHeader(container, &record);
       if (result == E_END_ARCHIVE) break;
       if (result != E_SUCCESS) {

@@ -36,7 +36,7 @@ std::string Convert(uint32_t value) {
 
 }  // namespace
 
-std::string FileTimeText(int32_t fileTime) {
+const std::string& FileTimeText(int32_t fileTime) {
   // Every entry of a container carries the container's one time: it is converted once.
   static uint32_t last = 0;
   static std::string lastText = Convert(0);

@@ -8,6 +8,7 @@ namespace zeb::host {
 
 // "YYYY-MM-DD HH:MM:SS": a DOS date and time on Windows; on Linux, where the hosts pass
 // Unix seconds, those seconds in local time.
-std::string FileTimeText(int32_t fileTime);
+// The text stays valid until the next call.
+const std::string& FileTimeText(int32_t fileTime);
 
 }  // namespace zeb::host

@@ -89,9 +89,8 @@ struct RecordForm<wcx::tHeaderDataExOf<CharT>> {
 // The text up to its terminator, never past the field's end.
 template <class CharT, size_t N>
 HostString<CharT> FieldText(const CharT (&field)[N]) {
-  size_t length = 0;
-  while (length < N && field[length] != 0) ++length;
-  return HostString<CharT>(field, length);
+  const CharT* end = std::char_traits<CharT>::find(field, N, CharT{0});
+  return HostString<CharT>(field, end != nullptr ? size_t(end - field) : N);
 }
 
 }  // namespace zeb::host
