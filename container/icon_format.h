@@ -73,6 +73,14 @@ struct OneImageHeader {
     h.Dir.ImageOffset = kBytes;
     return h;
   }
+  // A container without images. Its 22 bytes end where the directory does, in the place
+  // of a first image's offset, so that the one container check holds for it.
+  static OneImageHeader Empty(ContainerType type) {
+    OneImageHeader h;
+    h.Header.Type = static_cast<uint16_t>(type);
+    h.Dir.ImageOffset = IconDirHeader::kBytes;
+    return h;
+  }
   void Store(uint8_t* p) const {
     Header.Store(p);
     Dir.Store(p + IconDirHeader::kBytes);

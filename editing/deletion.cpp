@@ -32,7 +32,6 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
   if (!BuildCatalog<CharT>(head, container.Get(), EntryNameBase(containerPath), type, catalog))
     return Outcome::CatalogueUnreadable;
   size_t count = catalog.Entries.size();
-  if (count < 2) return Outcome::Done;
 
   // Names are matched as the host listed them, in a field of its size.
   CharT name[wcx::HostText<CharT>::kNameCapacity];
@@ -79,10 +78,16 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
     offset += dir.BytesInRes;
   }
 
-  uint8_t header[IconDirHeader::kBytes];
-  IconDirHeader{0, static_cast<uint16_t>(type), static_cast<uint16_t>(remaining)}.Store(header);
-  if (!WriteAt(temp->Get(), header, 0, sizeof header) ||
-      !WriteAt(temp->Get(), directory.data(), IconDirHeader::kBytes, uint32_t(directory.size())))
+  uint8_t header[OneImageHeader::kBytes];
+  uint32_t headerBytes = IconDirHeader::kBytes;
+  if (remaining == 0) {
+    OneImageHeader::Empty(type).Store(header);
+    headerBytes = OneImageHeader::kBytes;
+  } else {
+    IconDirHeader{0, static_cast<uint16_t>(type), static_cast<uint16_t>(remaining)}.Store(header);
+  }
+  if (!WriteAt(temp->Get(), header, 0, headerBytes) ||
+      (remaining != 0 && !WriteAt(temp->Get(), directory.data(), IconDirHeader::kBytes, uint32_t(directory.size()))))
     return Outcome::WriteShort;
   container.Reset();
   return temp->ReplaceContainer(nativePath, *savedAttributes) ? Outcome::Done : Outcome::ReplaceFailed;
@@ -92,7 +97,9 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
 
 template <class CharT>
 Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::ProgressProcOf<CharT> progress) {
-  std::optional<platform::NativePath> nativePath = platform::ToNativePath(containerPath);
+  std::optional<platform::NativePath> givenPath = platform::ToNativePath(containerPath);
+  // A link is edited at its target, and stays the link it was.
+  std::optional<platform::NativePath> nativePath = givenPath ? platform::FinalTarget(*givenPath) : std::nullopt;
   if (!nativePath) return Outcome::OpenFailed;
   platform::UniqueFile container(platform::OpenForReading(*nativePath));
   if (!container) return Outcome::OpenFailed;

@@ -40,6 +40,7 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
     const CharT cur[] = {CharT('.'), CharT('C'), CharT('U'), CharT('R'), 0};
     bool cursor = dot && CompareNoCase(path.data() + *dot, cur) == 0;
     existing.Type = cursor ? ContainerType::Cursor : ContainerType::Icon;
+    existing.Attributes = platform::NewFileAttributes();
     return Outcome::Done;
   }
   uint8_t head[kContainerHeadBytes] = {};
@@ -204,7 +205,10 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
 template <class CharT>
 Outcome PackEntries(const CharT* containerPath, const CharT* sourceFolder, const CharT* addList, int flags,
                     wcx::ProgressProcOf<CharT> progress) {
-  std::optional<platform::NativePath> nativePath = platform::ToNativePath(containerPath);
+  std::optional<platform::NativePath> givenPath = platform::ToNativePath(containerPath);
+  // A link is edited at its target, and stays the link it was; a dangling one names the
+  // place of the new container.
+  std::optional<platform::NativePath> nativePath = givenPath ? platform::FinalTarget(*givenPath) : std::nullopt;
   if (!nativePath) return Outcome::OpenFailed;
   return Pack(containerPath, *nativePath, sourceFolder, addList, flags, progress);
 }

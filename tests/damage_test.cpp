@@ -225,7 +225,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
       whole = whole && Whole(damaged, directory[i]);
       if (whole) kept.push_back(ImageAt(damaged, directory[i]));
     }
-    if (directory.size() < 2 || kept.size() == directory.size()) {
+    if (kept.size() == directory.size()) {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(now == damaged);
     } else if (!whole) {
@@ -233,7 +233,8 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
       EXPECT_TRUE(now == damaged);
     } else {
       EXPECT_EQ(result, 0);
-      EXPECT_TRUE(now == MakeContainer(ContainerType(LoadLe16(damaged.data() + 2)), kept));
+      ContainerType type = ContainerType(LoadLe16(damaged.data() + 2));
+      EXPECT_TRUE(now == (kept.empty() ? MakeEmptyContainer(type) : MakeContainer(type, kept)));
       if (!kept.empty() && AllListable(kept)) {
         std::optional<std::vector<Header>> again = ListEntries(container_, kind);
         EXPECT_TRUE(again && again->size() == kept.size());

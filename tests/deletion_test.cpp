@@ -97,21 +97,25 @@ TEST_P(DeletionTest, DeletesEveryEntryOfOneName) {
   EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Icon, {b}));
 }
 
-TEST_P(DeletionTest, EverythingLeavesAnEmptyDirectoryThatNoLongerOpens) {
-  fs::path path = Write(MakeContainer(ContainerType::Cursor, {Dib(16, 4), Dib(32, 8)}));
-  ASSERT_EQ(Delete(path, {"*.*"}), 0);
-  EXPECT_EQ(ReadBytes(path), (Bytes{0, 0, 2, 0, 0, 0}));
-  EXPECT_EQ(Delete(path, {"*.*"}), E_EREAD);
+// Deleting the last images leaves a container of the same type without images.
+TEST_P(DeletionTest, DeletingEveryImageLeavesAnEmptyContainer) {
+  for (ContainerType type : {ContainerType::Icon, ContainerType::Cursor}) {
+    for (size_t images : {1u, 2u}) {
+      fs::path path = Write(MakeContainer(type, std::vector<FixtureImage>(images, Dib(16, 4))));
+      ASSERT_EQ(Delete(path, {type == ContainerType::Icon ? "art_16x16_4bit.ico" : "*.*"}), 0) << images;
+      EXPECT_EQ(ReadBytes(path), MakeEmptyContainer(type)) << images;
+      EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << images;
+    }
+  }
 }
 
-TEST_P(DeletionTest, LeavesSmallContainersAndUnmatchedListsAlone) {
-  for (size_t images : {0u, 1u, 2u}) {
+TEST_P(DeletionTest, LeavesEmptyContainersAndUnmatchedListsAlone) {
+  for (size_t images : {0u, 2u}) {
     std::vector<FixtureImage> all(images, Dib(16, 4));
     fs::path path =
         Write(images == 0 ? MakeEmptyContainer(ContainerType::Icon) : MakeContainer(ContainerType::Icon, all));
     Bytes before = ReadBytes(path);
-    const char* list = images < 2 ? "*.*" : "nothing.ico";
-    EXPECT_EQ(Delete(path, {list}), 0) << images;
+    EXPECT_EQ(Delete(path, {images == 0 ? "*.*" : "nothing.ico"}), 0) << images;
     EXPECT_EQ(ReadBytes(path), before) << images;
     EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << images;
     EXPECT_TRUE(Progress().Calls.empty()) << images;

@@ -228,6 +228,9 @@ def container_type(path):
 
 def container_bytes(kind, images):
     """A container as the plug-in writes one: the directory, then the images back to back."""
+    if not images:
+        # No images: the header, and the directory's end where a first image's offset would be.
+        return struct.pack("<HHH", 0, kind, 0) + bytes(12) + struct.pack("<I", 6)
     offset = 6 + 16 * len(images)
     head, data = struct.pack("<HHH", 0, kind, len(images)), b""
     for image in images:
@@ -436,7 +439,7 @@ class DeletionTest(unittest.TestCase):
             ("a prefix and *.*, in another case", "tools.ico", ["TOOLS_32X32*.*"], {0, 5}),
             ("the second name of the list; hotspots kept", "pointer.cur", ["nothing.cur", "POINTER_32x32_32BIT.CUR"],
              {0}),
-            ("*.* leaves a container of no images", "magick.ico", ["*.*"], {0, 1, 2, 3}),
+            ("*.* leaves a container of no images, which opens", "magick.ico", ["*.*"], {0, 1, 2, 3}),
         ]
         for api in EDIT_APIS:
             for label, name, names, deleted in cases:
@@ -449,12 +452,9 @@ class DeletionTest(unittest.TestCase):
                     self.assertEqual(read_file(path), container_bytes(container_type(FIX.path(name)), kept))
                     self.assertEqual(leftovers(os.path.dirname(path)), [])
                     status, out, err = run_host("list", host_path(path), options=arguments_for(api))
-                    if kept:
-                        self.assertEqual(status, 0, err)
-                        base = os.path.splitext(name)[0]
-                        self.assertEqual(entries(out.splitlines()), expected_entries(base, kept, images[0].kind))
-                    else:
-                        self.assertEqual((status, out), (14, ""))
+                    self.assertEqual(status, 0, err)
+                    base = os.path.splitext(name)[0]
+                    self.assertEqual(entries(out.splitlines()), expected_entries(base, kept, images[0].kind))
 
     def test_names_that_match_nothing_change_nothing(self):
         for api in EDIT_APIS:
