@@ -11,7 +11,7 @@
 #include "host/commands.h"
 #include "host/file_time_text.h"
 #include "platform/console.h"
-#include "plugin/exports.h"
+#include "exports/exports.h"
 
 namespace zeb::bench {
 namespace {

@@ -24,13 +24,20 @@ bool ReportChunk(const CopyProgress<CharT>& progress, uint32_t chunk) {
   return progress.Report(progress.Name, size);
 }
 
+// A damaged directory promises data past the end; a file that holds it and still does
+// not give it failed to read. A size that can't be told is a read that failed.
+CopyResult ShortReadCause(platform::FileHandle source, uint64_t end) {
+  std::optional<uint64_t> size = platform::SizeOf(source);
+  return size && *size < end ? CopyResult::SourceEnded : CopyResult::ReadFailed;
+}
+
 }  // namespace
 
 template <class CharT>
 CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destination, uint32_t sourcePosition,
                      uint32_t destinationPosition, uint32_t count, const CopyProgress<CharT>& progress) {
   if (count == 0) return CopyResult::Copied;
-  if (!IsReachable(sourcePosition)) return CopyResult::ReadShort;
+  if (!IsReachable(sourcePosition)) return CopyResult::SourceEnded;
   if (!IsReachable(destinationPosition)) return CopyResult::WriteShort;
   uint8_t buffer[kCopyChunkBytes];
   uint32_t copied = 0, reported = 0;
@@ -40,7 +47,7 @@ CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destinati
     uint32_t toBoundary = kCopyChunkBytes - uint32_t((uint64_t(destinationPosition) + copied) % kCopyChunkBytes);
     uint32_t piece = count - copied < toBoundary ? count - copied : toBoundary;
     if (platform::PositionedRead(source, buffer, piece, uint64_t(sourcePosition) + copied) != piece)
-      return CopyResult::ReadShort;
+      return ShortReadCause(source, uint64_t(sourcePosition) + count);
     if (platform::PositionedWrite(destination, buffer, piece, uint64_t(destinationPosition) + copied) != piece)
       return CopyResult::WriteShort;
     copied += piece;

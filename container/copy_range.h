@@ -42,9 +42,10 @@ struct CopyProgress {
 
 enum class CopyResult {
   Copied,
-  ReadShort,   // the source ended or failed first (or a position is out of reach)
-  WriteShort,  // the destination took less
-  Cancelled,   // the host's callback answered 0
+  SourceEnded,  // the source ends before the range does (or a position is out of reach)
+  ReadFailed,   // the source holds the range but would not give it
+  WriteShort,   // the destination took less
+  Cancelled,    // the host's callback answered 0
 };
 
 // Copies `count` bytes from one position to another.

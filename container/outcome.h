@@ -19,7 +19,8 @@ enum class Outcome {
   CatalogueUnreadable,   // the directory or an image head lies outside the file
   AttributesUnreadable,  // the container's attributes, needed to hand them on
   CreateFailed,          // a file to write could not be made
-  ImageReadShort,        // image data could not be read in full
+  ImageMissing,          // image data that the directory promises runs past the end
+  ReadFailed,            // the container would not give data it holds
   WriteShort,            // a write fell short
   TooLarge,              // the result would pass the format's 32-bit offsets
   ReplaceFailed,         // the new container could not take the old one's place
@@ -34,14 +35,23 @@ inline Outcome OutcomeOf(CopyResult result) {
   switch (result) {
     case CopyResult::Copied:
       return Outcome::Done;
-    case CopyResult::ReadShort:
-      return Outcome::ImageReadShort;
+    case CopyResult::SourceEnded:
+      return Outcome::ImageMissing;
+    case CopyResult::ReadFailed:
+      return Outcome::ReadFailed;
     case CopyResult::WriteShort:
       return Outcome::WriteShort;
     case CopyResult::Cancelled:
       break;
   }
   return Outcome::Cancelled;
+}
+
+// An old image that would carry the result past the format's 32-bit offsets: damage
+// when the file does not hold it (a size that lies), else a result too large.
+inline Outcome OversizeOutcome(platform::FileHandle source, uint32_t position, uint32_t count) {
+  std::optional<uint64_t> size = platform::SizeOf(source);
+  return size && *size < uint64_t(position) + count ? Outcome::ImageMissing : Outcome::TooLarge;
 }
 
 }  // namespace zeb

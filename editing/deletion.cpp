@@ -6,8 +6,8 @@
 #include "container/catalog.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
+#include "container/replace.h"
 #include "editing/name_match.h"
-#include "editing/replace.h"
 
 namespace zeb {
 
@@ -67,7 +67,7 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
       if (!report.Report(name, ReportedDeletion(dir, share))) return Outcome::Cancelled;
       continue;
     }
-    if (offset + dir.BytesInRes > UINT32_MAX) return Outcome::TooLarge;
+    if (offset + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container.Get(), dir.ImageOffset, dir.BytesInRes);
     CopyResult copied =
         CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report);
     if (copied != CopyResult::Copied) return OutcomeOf(copied);

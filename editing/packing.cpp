@@ -7,11 +7,11 @@
 #include "container/catalog.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
+#include "container/replace.h"
 #include "editing/bitmap_file.h"
 #include "editing/candidate.h"
 #include "editing/host_list.h"
 #include "editing/name_match.h"
-#include "editing/replace.h"
 
 namespace zeb {
 
@@ -111,7 +111,8 @@ Outcome CopyImage(const Placed<CharT>& image, platform::FileHandle container, pl
   } else {
     copied = CopyRange<CharT>(source, target, image.From, dir.ImageOffset, dir.BytesInRes, reports);
   }
-  return copied == CopyResult::ReadShort ? Outcome::PackedFileUnreadable : OutcomeOf(copied);
+  bool readShort = copied == CopyResult::SourceEnded || copied == CopyResult::ReadFailed;
+  return readShort ? Outcome::PackedFileUnreadable : OutcomeOf(copied);
 }
 
 // The files whose images were all packed; a file with an image left out stays.
@@ -176,7 +177,9 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
   std::vector<uint8_t> header(end);
   IconDirHeader{0, static_cast<uint16_t>(existing.Type), static_cast<uint16_t>(images.size())}.Store(header.data());
   for (size_t i = 0; i < images.size(); ++i) {
-    if (end + images[i].Dir.BytesInRes > UINT32_MAX) return Outcome::TooLarge;
+    if (end + images[i].Dir.BytesInRes > UINT32_MAX)
+      return images[i].Source ? Outcome::TooLarge
+                              : OversizeOutcome(existing.File.Get(), images[i].From, images[i].Dir.BytesInRes);
     images[i].Dir.ImageOffset = uint32_t(end);
     images[i].Dir.Store(header.data() + IconDirHeader::kBytes + i * IconDirEntry::kBytes);
     end += images[i].Dir.BytesInRes;

@@ -33,13 +33,17 @@ constexpr OutcomeCode kReadHeader[] = {
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},
 };
 
-// Otherwise (nothing handed out yet, image data that did not arrive whole, exhausted
-// memory): E_BAD_DATA.
+// Otherwise (nothing handed out yet, image data that runs past the end, exhausted
+// memory): E_BAD_DATA. A finished copy that can't take the target's name is a target that
+// could not be made.
 constexpr OutcomeCode kProcessFile[] = {
     {Outcome::Done, E_SUCCESS},
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},
     {Outcome::CreateFailed, E_ECREATE},
+    {Outcome::ReplaceFailed, E_ECREATE},
     {Outcome::Cancelled, E_EABORTED},
+    {Outcome::ReadFailed, E_EREAD},
+    {Outcome::WriteShort, E_EWRITE},
 };
 
 // Otherwise, a handle that is not open: E_ECLOSE.
@@ -47,8 +51,8 @@ constexpr OutcomeCode kClose[] = {
     {Outcome::Done, E_SUCCESS},
 };
 
-// Otherwise (a directory that lies, image data or writes that fell short, a failed
-// replace, exhausted memory): E_EWRITE.
+// Otherwise (writes that fell short, a failed replace, a result too large, exhausted
+// memory): E_EWRITE. What the old container lacks is damage, not a failed write.
 constexpr OutcomeCode kDelete[] = {
     {Outcome::Done, E_SUCCESS},
     {Outcome::Cancelled, E_EABORTED},
@@ -56,6 +60,9 @@ constexpr OutcomeCode kDelete[] = {
     {Outcome::HeadUnreadable, E_EREAD},
     {Outcome::NotAContainer, E_UNKNOWN_FORMAT},
     {Outcome::AttributesUnreadable, E_EREAD},
+    {Outcome::ReadFailed, E_EREAD},
+    {Outcome::CatalogueUnreadable, E_BAD_DATA},
+    {Outcome::ImageMissing, E_BAD_DATA},
     {Outcome::CreateFailed, E_ECREATE},
 };
 
@@ -64,6 +71,7 @@ constexpr OutcomeCode kPack[] = {
     {Outcome::NoFiles, E_NO_FILES},
     {Outcome::TooManyImages, E_TOO_MANY_FILES},
     {Outcome::SourceNotRemoved, E_EOPEN},
+    {Outcome::PackedFileUnreadable, E_EREAD},
 };
 
 }  // namespace

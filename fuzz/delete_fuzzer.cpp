@@ -86,6 +86,8 @@ void CheckRewrite(const Bytes& before, const Bytes& after) {
     ++next;
     at += kept.BytesInRes;
   }
+  // With no image left, the directory's one unused entry says where the images would start.
+  if (now.Count == 0) at = kContainerHeadBytes;
   Require(after.size() == at, "the rewritten container has bytes after its images");
 }
 
@@ -123,7 +125,7 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
   FaultReport report = DisarmFault();
 
   Require(result == wcx::E_SUCCESS || result == wcx::E_UNKNOWN_FORMAT || result == wcx::E_EOPEN ||
-              result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE ||
+              result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE || result == wcx::E_BAD_DATA ||
               result == wcx::E_EABORTED,
           "DeleteFiles gave a code outside its set");
   // This build's deletion reports total percentages only.
@@ -151,7 +153,7 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     return;
   }
   if (ExpectedOpenResult(container) != wcx::E_SUCCESS) {
-    Require(result == wcx::E_EWRITE, "a container without a catalogue did not give E_EWRITE");
+    Require(result == wcx::E_BAD_DATA, "a container without a catalogue did not give E_BAD_DATA");
     return;
   }
   size_t count = entries.size();
@@ -160,13 +162,14 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     IconDirEntry dir = DirEntryOf(container, i);
     allInRange = allInRange && InRange(container, dir.ImageOffset, dir.BytesInRes);
   }
-  Require(result == wcx::E_SUCCESS || (result == wcx::E_EWRITE && !allInRange), "a sound deletion failed");
-  if (result != wcx::E_SUCCESS || count < 2) {
-    Require(*after == container, "a container of fewer than two images changed");
+  Require(result == wcx::E_SUCCESS || (result == wcx::E_BAD_DATA && !allInRange), "a sound deletion failed");
+  if (result != wcx::E_SUCCESS || count == 0) {
+    Require(*after == container, "a container without images changed");
     return;
   }
   if (options & kListAll) {
-    Require(after->size() == IconDirHeader::kBytes, "\"*.*\" did not delete every image");
+    Require(after->size() == kContainerHeadBytes && LoadLe16(after->data() + 4) == 0,
+            "\"*.*\" did not leave the empty container");
   } else if (pickedListed) {
     Require(*after != container, "the listed entry was not deleted");
   }

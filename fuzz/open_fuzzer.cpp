@@ -133,15 +133,16 @@ void CheckListed(const Bytes& container, ContainerType type, const IconDirEntry&
 }
 
 void CheckExtraction(const Bytes& container, ContainerType type, const IconDirEntry& dir, const fs::path& target,
-                     int result, size_t callsBefore, bool reporting, bool faulted) {
-  Require(
-      result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA || result == wcx::E_ECREATE || result == wcx::E_EABORTED,
-      "ProcessFile gave a code outside its set");
+                     const std::optional<Bytes>& before, int result, size_t callsBefore, bool reporting,
+                     bool faulted) {
+  Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA || result == wcx::E_ECREATE ||
+              result == wcx::E_EABORTED || result == wcx::E_EREAD || result == wcx::E_EWRITE,
+          "ProcessFile gave a code outside its set");
   bool cancelled = CancelledSince(callsBefore);
   Require(cancelled == (result == wcx::E_EABORTED), "cancelling and E_EABORTED do not go together");
   std::optional<Bytes> written = ReadIfThere(target);
   if (result != wcx::E_SUCCESS) {
-    Require(!written || faulted, "a failed extraction left its file");
+    Require(written == before, "a failed extraction changed what was at its target");
     Require(faulted || cancelled || (result == wcx::E_BAD_DATA && !InRange(container, dir.ImageOffset, dir.BytesInRes)),
             "an image within the file did not extract");
     return;
@@ -252,7 +253,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a file that cannot be made is not E_ECREATE");
         Require(test::ReadBytes(path) == container, "extracting onto the container changed it");
       } else if (extract) {
-        CheckExtraction(container, type, dir, target, result, callsBefore, cancel != 255, FaultsSoFar() > faultsBefore);
+        CheckExtraction(container, type, dir, target,
+                        (destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>(), result,
+                        callsBefore, cancel != 255, FaultsSoFar() > faultsBefore);
       } else {
         Require(result == wcx::E_SUCCESS &&
                     ReadIfThere(target) == ((destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>()),

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "container/positioned_io.h"
+#include "container/replace.h"
 
 namespace zeb {
 
@@ -18,7 +19,16 @@ std::basic_string<CharT> JoinDestination(const CharT* destPath, const CharT* des
   return joined += destName;
 }
 
-// Writes the entry's file; the destination is closed and removed by the caller on failure.
+// Whether `path` is the container being read, which must not be replaced under it. One
+// that cannot be told apart is taken to be it.
+bool IsTheContainer(platform::FileHandle container, const platform::NativePath& path) {
+  platform::UniqueFile other(platform::OpenForReading(path));
+  if (!other) return false;  // then it can't be the open container either
+  std::optional<bool> same = platform::SameFile(container, other.Get());
+  return !same || *same;
+}
+
+// Writes the entry's file; the destination is removed by the caller on failure.
 template <class CharT>
 Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
                    const CopyProgress<CharT>& progress) {
@@ -47,21 +57,36 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
   if (destName == nullptr) return Outcome::CreateFailed;
 
   std::basic_string<CharT> target = JoinDestination(destPath, destName);
-  std::optional<platform::NativePath> nativeTarget = platform::ToNativePath(target.c_str());
-  platform::UniqueFile destination(nativeTarget ? platform::CreateForWriting(*nativeTarget) : nullptr);
-  if (!destination) return Outcome::CreateFailed;
-
-  CopyProgress<CharT> report{progress, target.c_str(), SizeReport::ChunkBytes};
-  Outcome outcome = WriteEntry(state.File.Get(), destination.Get(), entry, report);
-  if (outcome == Outcome::Done) {
-    // The copy keeps the container's dates (when they could be read); a file system that
-    // refuses them is no reason to fail.
-    if (state.Times.LastWrite != 0) platform::WriteTimes(destination.Get(), state.Times);
-    return outcome;
+  std::optional<platform::NativePath> givenTarget = platform::ToNativePath(target.c_str());
+  // A link gets the image in the file it points at, as cp does, and stays the link it was.
+  std::optional<platform::NativePath> nativeTarget = givenTarget ? platform::FinalTarget(*givenTarget) : std::nullopt;
+  if (!nativeTarget) return Outcome::CreateFailed;
+  // A file that is there keeps its owner and mode, as one written into would.
+  std::optional<uint32_t> attributes;
+  switch (platform::KindOf(*nativeTarget)) {
+    case platform::PathKind::Missing:
+      attributes = platform::NewFileAttributes();
+      break;
+    case platform::PathKind::File:
+      if (!IsTheContainer(state.File.Get(), *nativeTarget)) attributes = platform::ReadAttributes(*nativeTarget);
+      break;
+    case platform::PathKind::ReadOnlyFile:
+    case platform::PathKind::Other:
+      break;
   }
-  destination.Reset();
-  platform::RemoveFile(*nativeTarget);
-  return outcome;
+  if (!attributes) return Outcome::CreateFailed;
+
+  // The image goes to a file of its own and takes the target's place only when complete,
+  // so a failed or cancelled copy leaves the old file as it was.
+  std::optional<TempFile> temp = CreateTempBeside(*nativeTarget, "ZEB_");
+  if (!temp) return Outcome::CreateFailed;
+  CopyProgress<CharT> report{progress, target.c_str(), SizeReport::ChunkBytes};
+  Outcome outcome = WriteEntry(state.File.Get(), temp->Get(), entry, report);
+  if (outcome != Outcome::Done) return outcome;
+  // The copy keeps the container's dates (when they could be read); a file system that
+  // refuses them is no reason to fail.
+  if (state.Times.LastWrite != 0) platform::WriteTimes(temp->Get(), state.Times);
+  return temp->Replace(*nativeTarget, *attributes) ? Outcome::Done : Outcome::ReplaceFailed;
 }
 
 template Outcome ExtractEntry(ArchiveState&, int, const char*, const char*, wcx::tProcessDataProc);

@@ -151,7 +151,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
 
   // The codes an editing call gives for a container that does not open.
   static int EditingCodeFor(int openResult, const Bytes& damaged) {
-    if (openResult == E_BAD_DATA) return E_EWRITE;
+    if (openResult == E_BAD_DATA) return E_BAD_DATA;
     return damaged.size() < kContainerHeadBytes ? E_EREAD : E_UNKNOWN_FORMAT;
   }
 
@@ -229,7 +229,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(now == damaged);
     } else if (!whole) {
-      EXPECT_EQ(result, E_EWRITE);
+      EXPECT_EQ(result, E_BAD_DATA);
       EXPECT_TRUE(now == damaged);
     } else {
       EXPECT_EQ(result, 0);
@@ -255,7 +255,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     }
     std::optional<std::vector<FixtureImage>> old = ImagesOf(damaged);
     if (!old) {
-      EXPECT_EQ(result, E_EWRITE);
+      EXPECT_EQ(result, E_BAD_DATA);
       EXPECT_TRUE(now == damaged);
       return;
     }

@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using wcx::E_EABORTED;
 using wcx::E_EOPEN;
+using wcx::E_BAD_DATA;
 using wcx::E_EREAD;
 using wcx::E_EWRITE;
 using wcx::E_UNKNOWN_FORMAT;
@@ -176,7 +177,7 @@ TEST_P(DeletionTest, AKeptImageRunningPastTheEndChangesNothing) {
   cut.CutLastBytes = 3;
   Bytes original = MakeContainer(ContainerType::Icon, {Dib(16, 4), Dib(32, 8)}, cut);
   fs::path path = Write(original);
-  EXPECT_EQ(Delete(path, {"art_16x16_4bit.ico"}), E_EWRITE);
+  EXPECT_EQ(Delete(path, {"art_16x16_4bit.ico"}), E_BAD_DATA);
   EXPECT_EQ(ReadBytes(path), original);
   EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
 }

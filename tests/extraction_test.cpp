@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 using wcx::E_BAD_DATA;
 using wcx::E_EABORTED;
 using wcx::E_ECREATE;
+using wcx::E_EREAD;
+using wcx::E_EWRITE;
 using wcx::PK_EXTRACT;
 using wcx::PK_SKIP;
 using wcx::PK_TEST;
@@ -118,28 +120,34 @@ TEST_P(ExtractionTest, ReportsEveryChunkWithTheDestinationName) {
   EXPECT_EQ(fs::file_size(out), data.size() + 22);
 }
 
-TEST_P(ExtractionTest, CancellingAtAnyReportLeavesNoFile) {
+// A cancelled or failed copy never reaches the target: a file there before keeps its
+// bytes, and nothing else is left in the folder.
+TEST_P(ExtractionTest, AnExtractionThatDoesNotFinishKeepsTheOldFile) {
   Bytes data = MakeDib(32, 32, 32);
   data.resize(3 * 65536, 1);
+  const Bytes old = {1, 2, 3};
   for (int cancelAt : {1, 3}) {
     auto archive = OpenOn(data);
     fs::path out = folder_ / "cancelled.ico";
-    WriteBytes(out, {1, 2, 3});  // an earlier file of that name goes as well
+    WriteBytes(out, old);
     InstallProgress(cancelAt);
     EXPECT_EQ(archive->Process(PK_EXTRACT, out), E_EABORTED) << cancelAt;
     EXPECT_EQ(int(Progress().Calls.size()), cancelAt);
-    EXPECT_FALSE(fs::exists(out)) << cancelAt;
+    EXPECT_EQ(ReadBytes(out), old) << cancelAt;
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"cancelled.ico", "icons.ico"}));
   }
-}
-
-TEST_P(ExtractionTest, DataRunningPastTheEndIsBadData) {
-  Bytes data = MakeDib(32, 32, 32);
   ContainerLayout damaged;
   damaged.CutLastBytes = 10;
-  auto archive = OpenOn(data, damaged);
-  fs::path out = folder_ / "short.ico";
-  EXPECT_EQ(archive->Process(PK_EXTRACT, out), E_BAD_DATA);
-  EXPECT_FALSE(fs::exists(out));
+  for (bool existed : {false, true}) {
+    auto archive = OpenOn(data, damaged);
+    fs::path out = folder_ / "short.ico";
+    if (existed) WriteBytes(out, old);
+    EXPECT_EQ(archive->Process(PK_EXTRACT, out), E_BAD_DATA);
+    EXPECT_EQ(fs::exists(out), existed);
+    if (existed) {
+      EXPECT_EQ(ReadBytes(out), old);
+    }
+  }
 }
 
 TEST_P(ExtractionTest, EmptyImagesExtractWithoutReports) {
@@ -242,31 +250,47 @@ TEST_P(ExtractionTest, HostLoopExtractsEveryEntryOnce) {
 }
 
 // Whatever platform call fails, the result is a failure code or a complete file, no
-// handle stays open and no partial file remains (unless removing it was what failed).
-TEST_P(ExtractionTest, EveryFailingCallLeavesNoPartialFile) {
+// handle stays open, and a file that was at the target before is there as it was. No
+// temporary file remains, unless removing it was what failed.
+TEST_P(ExtractionTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
   Bytes data = MakeDib(32, 32, 32);
   data.resize(70000, 3);
   auto archive = OpenOn(data);
   fs::path out = folder_ / "faulty.ico";
+  const Bytes old = {'o', 'l', 'd'};
   int openBefore = platform::faults::OpenFiles();
-  for (unsigned k = 1;; ++k) {
-    std::error_code ignored;
-    fs::remove(out, ignored);
-    platform::faults::FailNthCall(k);
-    int result = archive->Process(PK_EXTRACT, out);
-    bool injected = platform::faults::FaultsInjected() > 0;
-    auto injectedKind = platform::faults::LastInjected();
-    platform::faults::Reset();
-    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
-    if (!injected) {
-      EXPECT_EQ(result, 0);
-      break;
-    }
-    if (result == 0) {
-      EXPECT_EQ(fs::file_size(out), data.size() + 22) << k;
-    } else {
-      EXPECT_TRUE(result == E_ECREATE || result == E_BAD_DATA) << k << ": " << result;
-      EXPECT_TRUE(!fs::exists(out) || injectedKind == platform::faults::Call::RemoveFile) << k;
+  for (bool existed : {false, true}) {
+    for (unsigned k = 1;; ++k) {
+      std::error_code ignored;
+      fs::remove(out, ignored);
+      if (existed) WriteBytes(out, old);
+      platform::faults::FailNthCall(k);
+      int result = archive->Process(PK_EXTRACT, out);
+      bool injected = platform::faults::FaultsInjected() > 0;
+      auto injectedKind = platform::faults::LastInjected();
+      platform::faults::Reset();
+      EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+      std::vector<std::string> names = folder_.FileNames();
+      if (injectedKind == platform::faults::Call::RemoveFile && names.size() > 2) {
+        for (const std::string& name : names) {
+          if (name.rfind("ZEB", 0) == 0) fs::remove(folder_ / name);
+        }
+      } else {
+        EXPECT_EQ(names.size(), result == 0 || existed ? 2u : 1u) << k;
+      }
+      if (!injected) {
+        EXPECT_EQ(result, 0);
+        break;
+      }
+      if (result == 0) {
+        EXPECT_EQ(fs::file_size(out), data.size() + 22) << k;
+      } else {
+        EXPECT_TRUE(result == E_ECREATE || result == E_EREAD || result == E_EWRITE) << k << ": " << result;
+        EXPECT_EQ(fs::exists(out), existed) << k;
+        if (existed) {
+          EXPECT_EQ(ReadBytes(out), old) << k;
+        }
+      }
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "editing/replace.h"
+#include "container/replace.h"
 
 namespace zeb {
 
@@ -24,25 +24,28 @@ void TempFile::Discard() {
 bool TempFile::ReplaceContainer(const platform::NativePath& container, uint32_t savedAttributes) {
   // On disk before it takes the name: a crash after the move must not leave a container
   // whose data never arrived.
-  bool flushed = platform::Flush(file_.Get());
+  if (!platform::Flush(file_.Get())) {
+    Discard();
+    return false;
+  }
+  return Replace(container, savedAttributes);
+}
+
+bool TempFile::Replace(const platform::NativePath& target, uint32_t attributes) {
   file_.Reset();
-  if (!flushed) {
-    Discard();
-    return false;
-  }
   // The new file takes the owner and attributes into the move, so that a crash right
-  // after it cannot leave the new container without them (owner first: a change of owner
-  // drops the set-id bits). An owner that may not be given is no reason to stop; a mode
-  // left at the temporary file's private one would be. Where a read-only file can't be replaced, the old one's
-  // attribute is cleared only for the move and put back whatever its outcome.
-  platform::CopyOwner(container, path_);
-  if (!platform::WriteAttributes(path_, savedAttributes)) {
+  // after it cannot leave it without them (owner first: a change of owner drops the
+  // set-id bits). An owner that may not be given is no reason to stop; a mode left at the
+  // temporary file's private one would be. Where a read-only file can't be replaced, the
+  // old one's attribute is cleared only for the move and put back whatever its outcome.
+  platform::CopyOwner(target, path_);  // none to copy from for a new file
+  if (!platform::WriteAttributes(path_, attributes)) {
     Discard();
     return false;
   }
-  if (platform::kReadOnlyBlocksReplace) platform::WriteAttributes(container, 0);
-  bool moved = platform::ReplaceWithNewVersion(path_, container);
-  if (platform::kReadOnlyBlocksReplace) platform::WriteAttributes(container, savedAttributes);
+  if (platform::kReadOnlyBlocksReplace) platform::WriteAttributes(target, 0);
+  bool moved = platform::ReplaceWithNewVersion(path_, target);
+  if (platform::kReadOnlyBlocksReplace) platform::WriteAttributes(target, attributes);
   if (moved) {
     path_.clear();
   } else {

@@ -1,6 +1,5 @@
-// How a rewritten container takes the old one's place: the new file is written beside
-// it under a temporary name, flushed, and moved over it in one step. Until that move
-// the old container is untouched.
+// How a new file takes an old one's place: it is written beside it under a temporary
+// name and moved over it in one step. Until that move the old file is untouched.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +41,8 @@ class TempFile {
   // False when the data could not be flushed or the move failed; the old container is
   // then in place and this file removed.
   bool ReplaceContainer(const platform::NativePath& container, uint32_t savedAttributes);
+  // The same without the flush, for a file whose loss in a crash costs no old data.
+  bool Replace(const platform::NativePath& target, uint32_t attributes);
 
  private:
   platform::NativePath path_;
