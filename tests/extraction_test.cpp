@@ -150,6 +150,18 @@ TEST_P(ExtractionTest, AnExtractionThatDoesNotFinishKeepsTheOldFile) {
   }
 }
 
+TEST_P(ExtractionTest, AReadOnlyTargetIsRefused) {
+  auto archive = OpenOn(MakeDib(32, 32, 32));
+  fs::path out = folder_ / "kept.ico";
+  WriteBytes(out, {'o', 'l', 'd'});
+  fs::permissions(out, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(archive->Process(PK_EXTRACT, out), E_ECREATE);
+  EXPECT_EQ(ReadBytes(out), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"icons.ico", "kept.ico"}));
+  fs::permissions(out, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST_P(ExtractionTest, EmptyImagesExtractWithoutReports) {
   for (bool png : {false, true}) {
     FixtureImage empty{{}, IconDirBytes(1, 1, 1)};

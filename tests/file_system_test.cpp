@@ -14,8 +14,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -262,6 +264,39 @@ TEST_F(FileSystemTest, AnotherOwnersFilesStayTheirs) {
   ASSERT_TRUE(archive.Next());
   ASSERT_EQ(archive.Process(PK_EXTRACT, out), 0);
   EXPECT_EQ(owner(out), std::make_pair(uid, gid));
+}
+
+// A member of a shared group edits the group's file in a folder without setgid: the
+// owner can't be given, but the group can, and keeps its write access.
+TEST_F(FileSystemTest, AGroupMemberLeavesTheGroupItsFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const uid_t user = 65534;
+  const gid_t group = 100;
+  fs::path shared = folder_ / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chown(shared.c_str(), user, user), 0);
+  fs::path path = shared / "group.ico";
+  WriteBytes(path, Original());
+  ASSERT_EQ(chown(path.c_str(), 0, group), 0);
+  fs::permissions(path, fs::perms(0664));
+  Bytes expected = Expected(Op::Delete, path);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    gid_t groups[] = {group};
+    bool dropped = setgroups(1, groups) == 0 && setgid(user) == 0 && setuid(user) == 0;
+    _exit(!dropped ? 2 : Run(Op::Delete, path) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(fs::perms(st.st_mode & 07777), fs::perms(0664));
 }
 
 // Pipes, devices and folders are refused at once, whichever call meets them.
