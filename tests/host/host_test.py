@@ -877,7 +877,7 @@ class HostErrorTest(unittest.TestCase):
     def test_help(self):
         for option in ("--help", "-h"):
             with self.subTest(option):
-                command = [CONFIG.emulator] if CONFIG.emulator else []
+                command = shlex.split(CONFIG.emulator or "")
                 done = subprocess.run(command + [CONFIG.host, option], capture_output=True, text=True, timeout=300)
                 self.assertEqual(done.returncode, 0)
                 self.assertTrue(done.stdout.startswith("usage: wcxhost"), done.stdout)
