@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "bench/bench_fixtures.h"
+#include "exports/exports.h"
 #include "host/commands.h"
 #include "host/file_time_text.h"
 #include "platform/console.h"
-#include "exports/exports.h"
 
 namespace zeb::bench {
 namespace {

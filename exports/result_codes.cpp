@@ -34,12 +34,12 @@ constexpr OutcomeCode kReadHeader[] = {
 };
 
 // Otherwise (nothing handed out yet, image data that runs past the end, exhausted
-// memory): E_BAD_DATA. A finished copy that can't take the target's name is a target that
-// could not be made.
+// memory): E_BAD_DATA.
 constexpr OutcomeCode kProcessFile[] = {
     {Outcome::Done, E_SUCCESS},
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},
     {Outcome::CreateFailed, E_ECREATE},
+    // A finished copy that can't take the target's name: a target that could not be made.
     {Outcome::ReplaceFailed, E_ECREATE},
     {Outcome::Cancelled, E_EABORTED},
     {Outcome::ReadFailed, E_EREAD},

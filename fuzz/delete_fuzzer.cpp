@@ -125,8 +125,8 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
   FaultReport report = DisarmFault();
 
   Require(result == wcx::E_SUCCESS || result == wcx::E_UNKNOWN_FORMAT || result == wcx::E_EOPEN ||
-              result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE || result == wcx::E_BAD_DATA ||
-              result == wcx::E_EABORTED,
+              result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE ||
+              result == wcx::E_BAD_DATA || result == wcx::E_EABORTED,
           "DeleteFiles gave a code outside its set");
   // This build's deletion reports total percentages only.
   bool cancelled = CancelledSince(0, -1000, -1100);

@@ -133,8 +133,7 @@ void CheckListed(const Bytes& container, ContainerType type, const IconDirEntry&
 }
 
 void CheckExtraction(const Bytes& container, ContainerType type, const IconDirEntry& dir, const fs::path& target,
-                     const std::optional<Bytes>& before, int result, size_t callsBefore, bool reporting,
-                     bool faulted) {
+                     const std::optional<Bytes>& before, int result, size_t callsBefore, bool reporting, bool faulted) {
   Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA || result == wcx::E_ECREATE ||
               result == wcx::E_EABORTED || result == wcx::E_EREAD || result == wcx::E_EWRITE,
           "ProcessFile gave a code outside its set");
@@ -254,8 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(test::ReadBytes(path) == container, "extracting onto the container changed it");
       } else if (extract) {
         CheckExtraction(container, type, dir, target,
-                        (destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>(), result,
-                        callsBefore, cancel != 255, FaultsSoFar() > faultsBefore);
+                        (destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>(), result, callsBefore,
+                        cancel != 255, FaultsSoFar() > faultsBefore);
       } else {
         Require(result == wcx::E_SUCCESS &&
                     ReadIfThere(target) == ((destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>()),

@@ -205,8 +205,9 @@ void Run(uint8_t options, uint8_t options2, uint8_t cancel, uint8_t fault, const
   FaultReport report = DisarmFault();
 
   Require(result == wcx::E_SUCCESS || result == wcx::E_UNKNOWN_FORMAT || result == wcx::E_EOPEN ||
-              result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE || result == wcx::E_BAD_DATA ||
-              result == wcx::E_EABORTED || result == wcx::E_NO_FILES || result == wcx::E_TOO_MANY_FILES,
+              result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE ||
+              result == wcx::E_BAD_DATA || result == wcx::E_EABORTED || result == wcx::E_NO_FILES ||
+              result == wcx::E_TOO_MANY_FILES,
           "PackFiles gave a code outside its set");
   bool cancelled = CancelledSince(0);
   Require(cancelled == (result == wcx::E_EABORTED), "cancelling and E_EABORTED do not go together");

@@ -304,7 +304,8 @@ FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
 PathKind KindOf(const NativePath& path) {
   if (ShouldFail(Call::KindOf)) return PathKind::Other;
   struct stat st;
-  if (StatPath(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
+  if (StatPath(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::Other;
   if (!S_ISREG(st.st_mode)) return PathKind::Other;
   // As on Windows, a file without its owner's write bit is read-only whoever asks; one
   // the caller may not write is so for the caller.

@@ -10,9 +10,9 @@ namespace zeb::test {
 namespace {
 
 namespace fs = std::filesystem;
+using wcx::E_BAD_DATA;
 using wcx::E_EABORTED;
 using wcx::E_EOPEN;
-using wcx::E_BAD_DATA;
 using wcx::E_EREAD;
 using wcx::E_EWRITE;
 using wcx::E_UNKNOWN_FORMAT;
