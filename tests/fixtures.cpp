@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <stdexcept>
+
+#include "container/ani_format.h"
 #ifdef _WIN32
 #include <locale.h>
 #include <stdlib.h>
@@ -136,6 +138,84 @@ Bytes MakeEmptyContainer(ContainerType type) {
 }
 
 Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image) { return MakeContainer(type, {image}); }
+
+Bytes CursorFile(uint32_t side, uint16_t bitCount) {
+  return MakeOneImageFile(ContainerType::Cursor,
+                          {MakeDib(side, side, bitCount), CursorDirBytes(side, side, side / 2, side / 4)});
+}
+
+Bytes IconFile(const std::vector<uint32_t>& sides) {
+  std::vector<FixtureImage> images;
+  for (uint32_t side : sides) images.push_back({MakeDib(side, side, 4), IconDirBytes(side, side, 4)});
+  return MakeContainer(ContainerType::Icon, images);
+}
+
+Bytes RiffChunk(const char (&id)[5], const Bytes& data, bool pad) {
+  Bytes b(8);
+  StoreLe32(b.data(), FourCc(id));
+  PutLe32(b, 4, uint32_t(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  if (pad && (data.size() & 1) != 0) b.push_back(0);
+  return b;
+}
+
+namespace {
+Bytes Concatenated(Bytes b, const std::vector<Bytes>& chunks) {
+  for (const Bytes& c : chunks) b.insert(b.end(), c.begin(), c.end());
+  return b;
+}
+}  // namespace
+
+Bytes RiffList(const char (&type)[5], const std::vector<Bytes>& chunks) {
+  Bytes data(4);
+  StoreLe32(data.data(), FourCc(type));
+  return RiffChunk("LIST", Concatenated(data, chunks));
+}
+
+Bytes RiffFile(const std::vector<Bytes>& chunks) {
+  Bytes b(12);
+  StoreLe32(b.data(), kRiffId);
+  StoreLe32(b.data() + 8, kAconForm);
+  b = Concatenated(b, chunks);
+  PutLe32(b, 4, uint32_t(b.size() - 8));
+  return b;
+}
+
+Bytes WordsChunk(const char (&id)[5], const std::vector<uint32_t>& words) {
+  Bytes data(4 * words.size());
+  for (size_t i = 0; i < words.size(); ++i) PutLe32(data, 4 * i, words[i]);
+  return RiffChunk(id, data);
+}
+
+Bytes AniHeaderChunk(uint32_t frames, uint32_t steps, uint32_t displayRate, uint32_t flags) {
+  AniHeader h;
+  h.Frames = frames;
+  h.Steps = steps;
+  h.Width = h.Height = 32;
+  h.BitCount = 1;
+  h.Planes = 1;
+  h.DisplayRate = displayRate;
+  h.Flags = flags;
+  Bytes data(AniHeader::kBytes);
+  h.Store(data.data());
+  return RiffChunk("anih", data);
+}
+
+Bytes MakeAni(const AniFixture& ani) {
+  std::vector<Bytes> chunks;
+  if (!ani.Title.empty())
+    chunks.push_back(RiffList("INFO", {RiffChunk("INAM", Bytes(ani.Title.begin(), ani.Title.end()))}));
+  uint32_t steps = uint32_t(ani.Sequence.empty() ? ani.Frames.size() : ani.Sequence.size());
+  uint32_t flags = AniHeader::kIconFrames | (ani.Sequence.empty() ? 0 : AniHeader::kSequence);
+  chunks.push_back(AniHeaderChunk(uint32_t(ani.Frames.size()), steps, ani.DisplayRate, flags));
+  if (!ani.UnknownData.empty()) chunks.push_back(RiffChunk("zebX", ani.UnknownData));
+  if (!ani.Rates.empty()) chunks.push_back(WordsChunk("rate", ani.Rates));
+  if (!ani.Sequence.empty()) chunks.push_back(WordsChunk("seq ", ani.Sequence));
+  std::vector<Bytes> frames;
+  for (const Bytes& frame : ani.Frames) frames.push_back(RiffChunk("icon", frame));
+  chunks.push_back(RiffList("fram", frames));
+  return RiffFile(chunks);
+}
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -63,6 +63,31 @@ Bytes MakeEmptyContainer(ContainerType type);
 // A one-image file such as extraction writes.
 Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image);
 
+// A cursor file of one image of the side and bit count; an icon file of one 4-bit image
+// per side.
+Bytes CursorFile(uint32_t side, uint16_t bitCount);
+Bytes IconFile(const std::vector<uint32_t>& sides);
+
+// RIFF chunks: a chunk with its pad byte after an odd size (none when `pad` is false), a
+// list of the given type, and a whole file of form "ACON" with its RIFF size.
+Bytes RiffChunk(const char (&id)[5], const Bytes& data, bool pad = true);
+Bytes RiffList(const char (&type)[5], const std::vector<Bytes>& chunks);
+Bytes RiffFile(const std::vector<Bytes>& chunks);
+Bytes WordsChunk(const char (&id)[5], const std::vector<uint32_t>& words);
+Bytes AniHeaderChunk(uint32_t frames, uint32_t steps, uint32_t displayRate, uint32_t flags);
+
+// An animated cursor: an "INFO" list, "anih", an unknown chunk, "rate", "seq " and the
+// frame list, in that order; the optional ones only when given.
+struct AniFixture {
+  std::vector<Bytes> Frames;
+  std::vector<uint32_t> Rates;
+  std::vector<uint32_t> Sequence;
+  std::string Title;  // "INAM" in the "INFO" list
+  Bytes UnknownData;  // of a chunk "zebX"
+  uint32_t DisplayRate = 10;
+};
+Bytes MakeAni(const AniFixture& ani);
+
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);
 
