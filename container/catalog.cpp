@@ -63,6 +63,28 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   return true;
 }
 
+template <class CharT>
+void BuildAniCatalog(const AniLayout& layout, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  Catalog<CharT> catalog;
+  catalog.NameBase.assign(nameBase.data(), nameBase.size());
+  catalog.FrameDigits = FrameDigits(layout.Frames.size());
+  catalog.Entries.reserve(layout.Frames.size());
+  for (size_t i = 0; i < layout.Frames.size(); ++i) {
+    const AniFrame& frame = layout.Frames[i];
+    ImageEntry e;
+    e.Dir.ImageOffset = frame.Data.Offset;
+    e.Dir.BytesInRes = frame.Data.Size;
+    e.UnpackedSize = frame.Data.Size;
+    e.Kind = frame.Type == ContainerType::Cursor ? EntryKind::CursorFrame : EntryKind::IconFrame;
+    e.Frame = uint32_t(i);
+    catalog.Entries.push_back(e);
+  }
+  out = std::move(catalog);
+}
+
+template void BuildAniCatalog(const AniLayout&, TextView<char>, Catalog<char>&);
+template void BuildAniCatalog(const AniLayout&, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
+
 template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<char>, ContainerType,
                            Catalog<char>&);
 template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<platform::WideChar>,

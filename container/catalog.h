@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "container/ani_layout.h"
 #include "container/entry_name.h"
 #include "container/image_entry.h"
 #include "platform/file.h"
@@ -15,10 +16,11 @@ template <class CharT>
 struct Catalog {
   std::basic_string<CharT> NameBase;
   std::vector<ImageEntry> Entries;
+  uint32_t FrameDigits = 0;  // of an animated cursor's frame names
 
   // The entry's name as listed, in a buffer of the host's size.
   size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
-    return ComposeEntryName<CharT>(NameBase, FormatEntrySuffix(entry), out, capacity);
+    return ComposeEntryName<CharT>(NameBase, FormatEntrySuffix(entry, FrameDigits), out, capacity);
   }
   void Release() {
     std::vector<ImageEntry>().swap(Entries);
@@ -32,5 +34,9 @@ struct Catalog {
 template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
                   ContainerType type, Catalog<CharT>& out);
+
+// The catalogue of an animated cursor: one entry per frame, stored whole.
+template <class CharT>
+void BuildAniCatalog(const AniLayout& layout, TextView<CharT> nameBase, Catalog<CharT>& out);
 
 }  // namespace zeb

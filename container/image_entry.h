@@ -7,10 +7,21 @@
 
 namespace zeb {
 
-// Container type (0 icon, 1 cursor) plus 2 for PNG-compressed data.
-enum class EntryKind : uint32_t { IconDib = 0, CursorDib = 1, IconPng = 2, CursorPng = 3 };
+// Container type (0 icon, 1 cursor) plus 2 for PNG-compressed data, plus 4 for a frame of
+// an animated cursor, which is a whole icon or cursor file.
+enum class EntryKind : uint32_t {
+  IconDib = 0,
+  CursorDib = 1,
+  IconPng = 2,
+  CursorPng = 3,
+  IconFrame = 4,
+  CursorFrame = 5
+};
 
 inline bool IsPng(EntryKind kind) { return kind == EntryKind::IconPng || kind == EntryKind::CursorPng; }
+inline bool IsFrame(EntryKind kind) { return kind == EntryKind::IconFrame || kind == EntryKind::CursorFrame; }
+// Extracted as stored, with no header put in front.
+inline bool IsStoredWhole(EntryKind kind) { return IsPng(kind) || IsFrame(kind); }
 
 // Depth byte in bits 56-63, width in bits 28-55, height in bits 0-27.
 using ImageKey = uint64_t;
@@ -33,6 +44,7 @@ struct ImageEntry {
   uint32_t Height = 0;
   uint32_t Depth = 0;
   uint32_t PngOrdinal = 0;  // place among the container's PNG images
+  uint32_t Frame = 0;       // a frame's index
 };
 
 // Fills an entry from its directory record and the first 44 bytes of its data. A PNG

@@ -150,33 +150,37 @@ Bytes IconFile(const std::vector<uint32_t>& sides) {
   return MakeContainer(ContainerType::Icon, images);
 }
 
+namespace {
+void AppendLe32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Append(Bytes& b, const Bytes& more) {
+  for (uint8_t byte : more) b.push_back(byte);
+}
+}  // namespace
+
 Bytes RiffChunk(const char (&id)[5], const Bytes& data, bool pad) {
-  Bytes b(8);
-  StoreLe32(b.data(), FourCc(id));
-  PutLe32(b, 4, uint32_t(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
+  Bytes b;
+  AppendLe32(b, FourCc(id));
+  AppendLe32(b, uint32_t(data.size()));
+  Append(b, data);
   if (pad && (data.size() & 1) != 0) b.push_back(0);
   return b;
 }
 
-namespace {
-Bytes Concatenated(Bytes b, const std::vector<Bytes>& chunks) {
-  for (const Bytes& c : chunks) b.insert(b.end(), c.begin(), c.end());
-  return b;
-}
-}  // namespace
-
 Bytes RiffList(const char (&type)[5], const std::vector<Bytes>& chunks) {
-  Bytes data(4);
-  StoreLe32(data.data(), FourCc(type));
-  return RiffChunk("LIST", Concatenated(data, chunks));
+  Bytes data;
+  AppendLe32(data, FourCc(type));
+  for (const Bytes& c : chunks) Append(data, c);
+  return RiffChunk("LIST", data);
 }
 
 Bytes RiffFile(const std::vector<Bytes>& chunks) {
-  Bytes b(12);
-  StoreLe32(b.data(), kRiffId);
-  StoreLe32(b.data() + 8, kAconForm);
-  b = Concatenated(b, chunks);
+  Bytes b;
+  AppendLe32(b, kRiffId);
+  AppendLe32(b, 0);
+  AppendLe32(b, kAconForm);
+  for (const Bytes& c : chunks) Append(b, c);
   PutLe32(b, 4, uint32_t(b.size() - 8));
   return b;
 }
