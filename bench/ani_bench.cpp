@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench_fixtures.h"
-#include "plugin/exports.h"
+#include "exports/exports.h"
 
 namespace zeb::bench {
 namespace {

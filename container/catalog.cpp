@@ -25,6 +25,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   std::vector<uint8_t> directory(directoryBytes);
   Catalog<CharT> catalog;
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
+  catalog.Type = type;
   catalog.Entries.reserve(count);
   if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
@@ -64,9 +65,10 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
 }
 
 template <class CharT>
-void BuildAniCatalog(const AniLayout& layout, TextView<CharT> nameBase, Catalog<CharT>& out) {
+void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>& out) {
   Catalog<CharT> catalog;
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
+  catalog.Type = ContainerType::Animated;
   catalog.FrameDigits = FrameDigits(layout.Frames.size());
   catalog.Entries.reserve(layout.Frames.size());
   for (size_t i = 0; i < layout.Frames.size(); ++i) {
@@ -79,11 +81,46 @@ void BuildAniCatalog(const AniLayout& layout, TextView<CharT> nameBase, Catalog<
     e.Frame = uint32_t(i);
     catalog.Entries.push_back(e);
   }
+  catalog.Animation = std::move(layout);
   out = std::move(catalog);
 }
 
-template void BuildAniCatalog(const AniLayout&, TextView<char>, Catalog<char>&);
-template void BuildAniCatalog(const AniLayout&, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
+ContainerType RecogniseContainer(const uint8_t (&head)[kContainerHeadBytes], size_t available) {
+  uint8_t riff[kRiffHeadBytes];
+  std::memcpy(riff, head, sizeof riff);
+  if (available >= sizeof riff && IsAniContainerHeader(riff)) return ContainerType::Animated;
+  return available == kContainerHeadBytes ? IsIconContainerHeader(head) : ContainerType::None;
+}
+
+template <class CharT>
+Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  uint8_t head[kContainerHeadBytes] = {};
+  size_t available = platform::PositionedRead(file, head, sizeof head, 0);
+  ContainerType type = RecogniseContainer(head, available);
+  if (type == ContainerType::Animated) {
+    std::optional<uint64_t> size = platform::SizeOf(file);
+    if (!size) return Outcome::CatalogueUnreadable;
+    AniLayout layout;
+    switch (ReadAniLayout(ByteSource::OfFile(file, *size), layout)) {
+      case AniReadOutcome::Read:
+        BuildAniCatalog(std::move(layout), nameBase, out);
+        return Outcome::Done;
+      case AniReadOutcome::Unknown:
+        return Outcome::NotAContainer;
+      case AniReadOutcome::Damaged:
+        return Outcome::CatalogueUnreadable;
+    }
+  }
+  if (available < kContainerHeadBytes) return Outcome::HeadUnreadable;
+  if (type == ContainerType::None) return Outcome::NotAContainer;
+  return BuildCatalog(head, file, nameBase, type, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
+}
+
+template Outcome ReadCatalog(platform::FileHandle, TextView<char>, Catalog<char>&);
+template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
+
+template void BuildAniCatalog(AniLayout, TextView<char>, Catalog<char>&);
+template void BuildAniCatalog(AniLayout, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 
 template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<char>, ContainerType,
                            Catalog<char>&);

@@ -22,7 +22,8 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2 };
+// Icon and cursor are the type word of their header; an animated cursor has none.
+enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2, Animated = 0x100 };
 
 // 6 bytes at offset 0.
 struct IconDirHeader {

@@ -57,6 +57,7 @@ constexpr OutcomeCode kDelete[] = {
     {Outcome::NotAContainer, E_UNKNOWN_FORMAT},
     {Outcome::AttributesUnreadable, E_EREAD},
     {Outcome::CreateFailed, E_ECREATE},
+    {Outcome::NoFramesLeft, E_NOT_SUPPORTED},
 };
 
 // What only packing meets; the rest as for a deletion.

@@ -23,7 +23,7 @@ template <class CharT>
 Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
                    const CopyProgress<CharT>& progress) {
   uint32_t dataPosition = 0;
-  if (!IsPng(entry.Kind)) {
+  if (!IsStoredWhole(entry.Kind)) {
     ContainerType type = entry.Kind == EntryKind::CursorDib ? ContainerType::Cursor : ContainerType::Icon;
     uint8_t header[OneImageHeader::kBytes];
     OneImageHeader::For(type, entry.Dir).Store(header);
