@@ -1,6 +1,7 @@
 #include "container/ani_layout.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zeb {
 
@@ -18,8 +19,8 @@ struct Walked {
 };
 
 // One step of a chunk walk over [position, end). `head` holds what could be read there,
-// at least the chunk header.
-Walked WalkChunk(const ByteSource& bytes, const uint8_t* head, uint32_t position, uint32_t end) {
+// at least the chunk header. None when a read fails: the walk must not end early then.
+std::optional<Walked> WalkChunk(const ByteSource& bytes, const uint8_t* head, uint32_t position, uint32_t end) {
   ChunkHeader header = ChunkHeader::Load(head);
   Walked w;
   w.Id = header.Id;
@@ -31,9 +32,8 @@ Walked WalkChunk(const ByteSource& bytes, const uint8_t* head, uint32_t position
   if ((header.Size & 1) != 0 && w.Data.Size == header.Size && w.Next < end) {
     uint8_t after[5] = {};
     uint32_t available = std::min<uint32_t>(sizeof after, end - w.Next);
-    if (bytes.Read(w.Next, after, available) &&
-        (after[0] == 0 || (available == 5 && !IsChunkId(after) && IsChunkId(after + 1))))
-      ++w.Next;
+    if (!bytes.Read(w.Next, after, available)) return std::nullopt;
+    if (after[0] == 0 || (available == 5 && !IsChunkId(after) && IsChunkId(after + 1))) ++w.Next;
   }
   return w;
 }
@@ -58,7 +58,9 @@ AniReadOutcome ReadFrameList(const ByteSource& bytes, FileSpan list, AniLayout& 
     uint32_t available = std::min(kHeadBytes, end - position);
     if (!bytes.Read(position, head, available)) return AniReadOutcome::Damaged;
     if (!IsChunkId(head)) break;
-    Walked w = WalkChunk(bytes, head, position, end);
+    std::optional<Walked> walked = WalkChunk(bytes, head, position, end);
+    if (!walked) return AniReadOutcome::Damaged;
+    const Walked& w = *walked;
     if (w.Id == kFrameId) {
       IconDirHeader icon = IconDirHeader::Load(head + ChunkHeader::kBytes);
       bool iconFile = w.Data.Size >= IconDirHeader::kBytes && icon.Reserved == 0 &&
@@ -89,7 +91,9 @@ AniReadOutcome ReadAniLayout(const ByteSource& bytes, AniLayout& out) {
     uint32_t available = std::min<uint32_t>(sizeof head, end - position);
     if (!bytes.Read(position, head, available)) return AniReadOutcome::Damaged;
     if (!IsChunkId(head)) break;
-    Walked w = WalkChunk(bytes, head, position, end);
+    std::optional<Walked> walked = WalkChunk(bytes, head, position, end);
+    if (!walked) return AniReadOutcome::Damaged;
+    const Walked& w = *walked;
     AniPart part = AniPart::Kept;
     if (w.Id == kAniHeaderId && !hasHeader) {
       uint8_t data[AniHeader::kBytes] = {};

@@ -27,6 +27,9 @@ inline bool IsStoredWhole(EntryKind kind) { return IsPng(kind) || IsFrame(kind);
 using ImageKey = uint64_t;
 
 ImageKey MakeImageKey(uint8_t depthByte, uint32_t width, uint32_t height);
+// The width and height a key was made of.
+inline uint32_t KeyWidth(ImageKey key) { return uint32_t(key >> 28) & ((1u << 28) - 1); }
+inline uint32_t KeyHeight(ImageKey key) { return uint32_t(key) & ((1u << 28) - 1); }
 // 1 bit gives 0xFF ... 32 bits 0xE0: the fewer colours, the higher the key.
 uint8_t DibDepthByte(uint32_t bitCount);
 // 24 for truecolour, 8 for indexed colour, 32 for everything else.

@@ -74,7 +74,7 @@ std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kC
 
 }  // namespace
 
-std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file) {
+std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file, ContainerType* fileType) {
   if (file.Size() > kMostFileBytes) return std::nullopt;
   uint8_t head[kBitmapHeadBytes] = {};
   size_t size = size_t(std::min<uint64_t>(file.Size(), sizeof head));
@@ -87,9 +87,11 @@ std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource&
   } else if (size >= kContainerHeadBytes) {
     uint8_t containerHead[kContainerHeadBytes];
     std::copy(head, head + kContainerHeadBytes, containerHead);
+    if (fileType != nullptr) *fileType = IsIconContainerHeader(containerHead);
     return ReadIconFile(containerHead, file);
   }
   if (!single) return std::nullopt;
+  if (fileType != nullptr) *fileType = ContainerType::None;
   return std::vector<CandidateImage>{*single};
 }
 

@@ -44,10 +44,15 @@ struct DeletionReport {
   TotalShare Share;
   CopyProgress<CharT> Kept;
 
-  DeletionReport(const Catalog<CharT>& catalog, wcx::ProgressProcOf<CharT> progress, const CharT* name) {
+  DeletionReport(const Catalog<CharT>& catalog, wcx::ProgressProcOf<CharT> progress) {
     for (const ImageEntry& e : catalog.Entries) Share.Total += e.Dir.BytesInRes;
-    Kept = {progress, name, SizeReport::Nothing};
-    if (wcx::kDeletionReportsTotalPercent) Kept = {progress, name, SizeReport::Share, &Share};
+    Kept = {progress, nullptr, SizeReport::Nothing};
+    if (wcx::kDeletionReportsTotalPercent) Kept = {progress, nullptr, SizeReport::Share, &Share};
+  }
+  CopyProgress<CharT> KeptAs(const CharT* name) const {
+    CopyProgress<CharT> kept = Kept;
+    kept.Name = name;
+    return kept;
   }
   bool Deleted(const IconDirEntry& dir, const CharT* name) {
     Share.Done += dir.BytesInRes;
@@ -72,7 +77,7 @@ Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& delet
     }
     if (offset + dir.BytesInRes > UINT32_MAX) return Outcome::TooLarge;
     CopyResult copied =
-        CopyRange<CharT>(container, temp, dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report.Kept);
+        CopyRange<CharT>(container, temp, dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report.KeptAs(name));
     if (copied != CopyResult::Copied) return OutcomeOf(copied);
     IconDirEntry moved = dir;
     moved.ImageOffset = uint32_t(offset);
@@ -111,9 +116,8 @@ Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& de
     if (piece.OldFrame == AniPiece::kNoFrame)
       return OutcomeOf(CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, CopyProgress<CharT>{}));
     if (!reportDeleted(piece.OldFrame)) return Outcome::Cancelled;
-    CopyProgress<CharT> kept = report.Kept;
-    kept.Name = names(piece.OldFrame);
-    return OutcomeOf(CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, kept));
+    return OutcomeOf(
+        CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, report.KeptAs(names(piece.OldFrame))));
   });
   if (written != Outcome::Done) return written;
   return reportDeleted(deleted.size()) ? Outcome::Done : Outcome::Cancelled;
@@ -147,7 +151,7 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
 
   std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
   if (!temp) return Outcome::CreateFailed;
-  DeletionReport<CharT> report(catalog, progress, nullptr);
+  DeletionReport<CharT> report(catalog, progress);
   Outcome written = animated ? WriteAnimated(catalog, deleted, container.Get(), temp->Get(), names, report)
                              : WriteIcons(catalog, deleted, remaining, container.Get(), temp->Get(), names, report);
   if (written != Outcome::Done) return written;

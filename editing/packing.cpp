@@ -1,12 +1,14 @@
 #include "editing/packing.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "container/catalog.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
+#include "editing/ani_writing.h"
 #include "editing/bitmap_file.h"
 #include "editing/candidate.h"
 #include "editing/host_list.h"
@@ -18,6 +20,8 @@ namespace zeb {
 namespace {
 
 constexpr uint32_t kMostImages = 65535;
+// A new animated cursor shows each step for 1/6 s.
+constexpr uint32_t kNewDisplayRate = 10;
 
 // The container as it stands before packing: its images, type and attributes. A missing
 // container is an empty one whose type comes from its extension.
@@ -37,20 +41,28 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
     if (platform::ReadAttributes(nativePath)) return Outcome::OpenFailed;
     std::basic_string_view<CharT> path(containerPath);
     std::optional<size_t> dot = ExtensionPart(path);
-    const CharT cur[] = {CharT('.'), CharT('C'), CharT('U'), CharT('R'), 0};
-    bool cursor = dot && CompareNoCase(path.data() + *dot, cur) == 0;
-    existing.Type = cursor ? ContainerType::Cursor : ContainerType::Icon;
+    auto extensionIs = [&](char a, char b, char c) {
+      const CharT extension[] = {CharT('.'), CharT(a), CharT(b), CharT(c), 0};
+      return dot && CompareNoCase(path.data() + *dot, extension) == 0;
+    };
+    existing.Type = extensionIs('C', 'U', 'R')   ? ContainerType::Cursor
+                    : extensionIs('A', 'N', 'I') ? ContainerType::Animated
+                                                 : ContainerType::Icon;
+    if (existing.Type == ContainerType::Animated) {
+      AniHeader& header = existing.Images.Animation.Header;
+      header.DisplayRate = kNewDisplayRate;
+      header.Flags = AniHeader::kIconFrames;
+      header.Planes = 1;
+    }
     return Outcome::Done;
   }
-  uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(existing.File.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  existing.Type = IsIconContainerHeader(head);
-  if (existing.Type == ContainerType::None) return Outcome::NotAContainer;
+  if (Outcome read = ReadCatalog<CharT>(existing.File.Get(), EntryNameBase(containerPath), existing.Images);
+      read != Outcome::Done)
+    return read;
+  existing.Type = existing.Images.Type;
   std::optional<uint32_t> attributes = platform::ReadAttributes(nativePath);
   if (!attributes) return Outcome::AttributesUnreadable;
   existing.Attributes = *attributes;
-  if (!BuildCatalog<CharT>(head, existing.File.Get(), EntryNameBase(containerPath), existing.Type, existing.Images))
-    return Outcome::CatalogueUnreadable;
   return Outcome::Done;
 }
 
@@ -122,6 +134,81 @@ bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const st
   return true;
 }
 
+// Packing into an animated cursor: a file listed under a frame's name takes that frame's
+// place and keeps its steps; every other one becomes a new last frame with a step of its own.
+template <class CharT>
+Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& nativePath, const CharT* sourceFolder,
+                   const CharT* addList, int flags, wcx::ProgressProcOf<CharT> progress) {
+  const Catalog<CharT>& catalog = existing.Images;
+  size_t count = catalog.Entries.size();
+  std::unordered_map<std::basic_string<CharT>, uint32_t> frameOfName;
+  {
+    CharT name[wcx::HostText<CharT>::kNameCapacity];
+    for (size_t i = 0; i < count; ++i) {
+      size_t length = catalog.EntryName(catalog.Entries[i], name, wcx::HostText<CharT>::kNameCapacity);
+      frameOfName.emplace(ComparableName(std::basic_string_view<CharT>(name, length)), uint32_t(i));
+    }
+  }
+  std::vector<Candidate<CharT>> packed;
+  AniEdit edit;
+  edit.Replaced.resize(count);
+  std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
+  ForEachListedName(addList, [&](std::basic_string_view<CharT> name) {
+    if (NamesFolder(name, platform::kSeparator)) return true;
+    std::optional<Candidate<CharT>> file =
+        ExamineCandidate(folder + std::basic_string<CharT>(name), existing.File.Get());
+    // A frame is an icon or cursor file, held whole.
+    if (!file || file->Type == ContainerType::None || file->Size > UINT32_MAX) return true;
+    PackedFrame placed{uint32_t(packed.size()), uint32_t(file->Size)};
+    auto named = frameOfName.find(ComparableName(name));
+    if (named == frameOfName.end()) {
+      edit.Appended.push_back(placed);
+    } else if (!edit.Replaced[named->second]) {
+      edit.Replaced[named->second] = placed;
+    } else {
+      return true;  // of several files for one frame the first is packed
+    }
+    packed.push_back(std::move(*file));
+    return true;
+  });
+  if (packed.empty()) return Outcome::NoFiles;
+  if (count + edit.Appended.size() > kMostAniFrames) return Outcome::TooManyImages;
+  AniLayout& layout = existing.Images.Animation;
+  if (count == 0 && layout.Chunks.empty()) {
+    const CandidateImage& first = packed[edit.Appended.front().Source].Images.front();
+    layout.Header.Width = KeyWidth(first.Key);
+    layout.Header.Height = KeyHeight(first.Key);
+    layout.Header.BitCount = first.BitCount;
+  }
+  std::optional<AniPlan> plan = PlanAniRewrite(layout, edit);
+  if (!plan) return Outcome::TooLarge;
+
+  std::optional<TempFile> target = CreateTempBeside(nativePath, "ZEB1");
+  if (!target) return Outcome::CreateFailed;
+  Outcome written = WriteAniPlan(*plan, target->Get(), [&](const AniPiece& piece, uint32_t at) {
+    if (piece.Source == AniPiece::From::Container) {
+      return OutcomeOf(CopyRange<CharT>(existing.File.Get(), target->Get(), piece.Offset, at, piece.Size,
+                                        {progress, nullptr, SizeReport::Nothing}));
+    }
+    // The file is read again now; one that changed since it was examined fails here.
+    const Candidate<CharT>& frame = packed[piece.Packed];
+    platform::UniqueFile source(platform::OpenForReading(frame.NativePath));
+    if (!source) return Outcome::PackedFileUnreadable;
+    CopyResult copied = CopyRange<CharT>(source.Get(), target->Get(), 0, at, piece.Size,
+                                         {progress, frame.Path.c_str(), SizeReport::ChunkBytes});
+    if (copied == CopyResult::ReadShort ||
+        (copied == CopyResult::Copied && platform::SizeOf(source.Get()) != uint64_t(piece.Size)))
+      return Outcome::PackedFileUnreadable;
+    return OutcomeOf(copied);
+  });
+  if (written != Outcome::Done) return written;
+  existing.File.Reset();
+  if (!target->ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
+  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(packed, std::vector<size_t>(packed.size(), 0)))
+    return Outcome::SourceNotRemoved;
+  return Outcome::Done;
+}
+
 template <class CharT>
 Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath, const CharT* sourceFolder,
              const CharT* addList, int flags, wcx::ProgressProcOf<CharT> progress) {
@@ -130,6 +217,8 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
 
   char separator = platform::kSeparator;
   if (CountFileNames(addList, separator) == 0) return Outcome::NoFiles;
+  if (existing.Type == ContainerType::Animated)
+    return PackFrames(existing, nativePath, sourceFolder, addList, flags, progress);
   std::vector<Candidate<CharT>> candidates;
   std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
   ForEachListedName(addList, [&](std::basic_string_view<CharT> name) {

@@ -441,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
             FailureCase{"TenBytes", Make::File, FirstBytes(ThreeImages().Container(), 10), 0},
             FailureCase{"WrongFirstOffset", Make::File, WithFirstOffset(MakeEmptyContainer(ContainerType::Icon), 7), 0},
             FailureCase{"PngFile", Make::File, MakePng(32, 32, 6, 200), 0}, FailureCase{"EmptyFile", Make::File, {}, 0},
+            FailureCase{"AnimatedCursorHead", Make::File, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'C', 'O', 'N'}, 1},
+            FailureCase{"RiffOfOtherForm", Make::File, Bytes{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E', 0}, 0},
             FailureCase{"Folder", Make::Folder, {}, 0}, FailureCase{"Missing", Make::Missing, {}, 0}),
         ::testing::Values(TextKind::Narrow, TextKind::Wide)),
     [](const auto& info) { return std::string(std::get<0>(info.param).Name) + KindName(std::get<1>(info.param)); });
