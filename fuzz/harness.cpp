@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "container/ani_format.h"
 #include "plugin/archive_registry.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -39,6 +40,13 @@ ContainerType TypeOf(const Bytes& file) {
   uint8_t head[kContainerHeadBytes];
   std::copy(file.begin(), file.begin() + kContainerHeadBytes, head);
   return IsIconContainerHeader(head);
+}
+
+bool IsAnimatedCursor(const Bytes& file) {
+  uint8_t head[kRiffHeadBytes];
+  if (file.size() < sizeof head) return false;
+  std::copy(file.begin(), file.begin() + sizeof head, head);
+  return IsAniContainerHeader(head);
 }
 
 IconDirEntry DirEntryOf(const Bytes& container, size_t index) {

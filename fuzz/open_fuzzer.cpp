@@ -201,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t cancel = input.Byte();
   uint8_t fault = input.Byte();
   Bytes container = input.Rest();
+  // Animated cursors have a target of their own.
+  if (IsAnimatedCursor(container)) return 0;
 
   const fs::path& folder = FreshScratch();
   fs::path path = folder / fs::u8path(ContainerName(options));
