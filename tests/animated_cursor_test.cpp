@@ -18,13 +18,7 @@ const Bytes kArrow = CursorFile(32, 1), kSizes = IconFile({16, 32}), kWait = Cur
             kNew = CursorFile(48, 8);
 
 AniFixture Busy(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence) {
-  AniFixture ani;
-  ani.Frames = std::move(frames);
-  ani.Rates = std::move(rates);
-  ani.Sequence = std::move(sequence);
-  ani.Title = "Busy";
-  ani.UnknownData = {1, 2, 3};
-  return ani;
+  return BusyAni(std::move(frames), std::move(rates), std::move(sequence), {1, 2, 3});
 }
 
 const Bytes kBusy = MakeAni(Busy({kArrow, kSizes, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1}));

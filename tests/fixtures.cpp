@@ -221,6 +221,17 @@ Bytes MakeAni(const AniFixture& ani) {
   return RiffFile(chunks);
 }
 
+AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,
+                   Bytes unknownData) {
+  AniFixture ani;
+  ani.Frames = std::move(frames);
+  ani.Rates = std::move(rates);
+  ani.Sequence = std::move(sequence);
+  ani.Title = "Busy";
+  ani.UnknownData = std::move(unknownData);
+  return ani;
+}
+
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -87,6 +87,9 @@ struct AniFixture {
   uint32_t DisplayRate = 10;
 };
 Bytes MakeAni(const AniFixture& ani);
+// The fixture of these frames and steps, titled "Busy", with the unknown chunk when given.
+AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,
+                   Bytes unknownData = {});
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);

@@ -21,12 +21,7 @@ std::optional<platform::SystemCursor> Load(const fs::path& path) {
 }
 
 AniFixture Ani(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence) {
-  AniFixture ani;
-  ani.Frames = std::move(frames);
-  ani.Rates = std::move(rates);
-  ani.Sequence = std::move(sequence);
-  ani.Title = "Busy";
-  return ani;
+  return BusyAni(std::move(frames), std::move(rates), std::move(sequence));
 }
 
 struct JudgedCase {
