@@ -98,7 +98,7 @@ def check_linux(dist, arch, build):
     for name, content in members.items():
         expect(not binary_kind(content).startswith("pe-"), f"{zip_name}: {name} is a Windows binary")
     # Double Commander splits the extensions at commas.
-    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur")
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur,ani")
     try:
         root = ElementTree.fromstring(members.get("doublecmd.xml", b""))
     except ElementTree.ParseError as error:
