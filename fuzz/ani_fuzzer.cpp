@@ -124,8 +124,7 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     if (!layout) {
       Require(result != wcx::E_SUCCESS, "a file that does not read was edited");
     } else if (operation == 2) {
-      Require(result == (count == 0 ? wcx::E_SUCCESS : wcx::E_NOT_SUPPORTED),
-              "deleting every frame was not refused");
+      Require(result == (count == 0 ? wcx::E_SUCCESS : wcx::E_NOT_SUPPORTED), "deleting every frame was not refused");
     } else {
       Require(result == (count == 1 ? wcx::E_NOT_SUPPORTED : wcx::E_SUCCESS), "a sound deletion failed");
     }
