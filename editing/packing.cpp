@@ -134,6 +134,13 @@ bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const st
   return true;
 }
 
+template <class CharT>
+// A packed file as a frame: an icon or cursor file whole, or a PNG or BMP file made the
+// one-image file of the animation's kind that packing it into a new container would make.
+uint64_t FrameBytes(const Candidate<CharT>& file) {
+  return file.Type != ContainerType::None ? file.Size : OneImageHeader::kBytes + file.Images.front().Dir.BytesInRes;
+}
+
 // Packing into an animated cursor: a file listed under a frame's name takes that frame's
 // place and keeps its steps; every other one becomes a new last frame with a step of its own.
 template <class CharT>
@@ -157,9 +164,8 @@ Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& native
     if (NamesFolder(name, platform::kSeparator)) return true;
     std::optional<Candidate<CharT>> file =
         ExamineCandidate(folder + std::basic_string<CharT>(name), existing.File.Get());
-    // A frame is an icon or cursor file, held whole.
-    if (!file || file->Type == ContainerType::None || file->Size > UINT32_MAX) return true;
-    PackedFrame placed{uint32_t(packed.size()), uint32_t(file->Size)};
+    if (!file || FrameBytes(*file) > UINT32_MAX) return true;
+    PackedFrame placed{uint32_t(packed.size()), uint32_t(FrameBytes(*file))};
     auto named = frameOfName.find(ComparableName(name));
     if (named == frameOfName.end()) {
       edit.Appended.push_back(placed);
@@ -183,28 +189,48 @@ Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& native
   std::optional<AniPlan> plan = PlanAniRewrite(layout, edit);
   if (!plan) return Outcome::TooLarge;
 
+  // New frames made of pictures take the kind of the frames there are.
+  ContainerType pictureKind =
+      count != 0 && catalog.Entries[0].Kind == EntryKind::IconFrame ? ContainerType::Icon : ContainerType::Cursor;
+
+  // Made now: once the container is replaced, nothing may fail for want of memory.
+  const std::vector<size_t> noneLeftOut(packed.size(), 0);
+
   std::optional<TempFile> target = CreateTempBeside(nativePath, "ZEB1");
   if (!target) return Outcome::CreateFailed;
+  SourceFiles<CharT> sources;
   Outcome written = WriteAniPlan(*plan, target->Get(), [&](const AniPiece& piece, uint32_t at) {
     if (piece.Source == AniPiece::From::Container) {
       return OutcomeOf(CopyRange<CharT>(existing.File.Get(), target->Get(), piece.Offset, at, piece.Size,
                                         {progress, nullptr, SizeReport::Nothing}));
     }
-    // The file is read again now; one that changed since it was examined fails here.
     const Candidate<CharT>& frame = packed[piece.Packed];
-    platform::UniqueFile source(platform::OpenForReading(frame.NativePath));
-    if (!source) return Outcome::PackedFileUnreadable;
-    CopyResult copied = CopyRange<CharT>(source.Get(), target->Get(), 0, at, piece.Size,
+    if (frame.Type == ContainerType::None) {
+      const CandidateImage& image = frame.Images.front();
+      OneImageHeader header = OneImageHeader::For(pictureKind, EntryIn(image, pictureKind));
+      uint8_t bytes[OneImageHeader::kBytes];
+      header.Store(bytes);
+      if (!WriteAt(target->Get(), bytes, at, sizeof bytes)) return Outcome::WriteShort;
+      header.Dir.ImageOffset = at + uint32_t(sizeof bytes);
+      const BitmapLayout* bitmap = image.Bitmap ? &*image.Bitmap : nullptr;
+      return CopyImage<CharT>({header.Dir, image.Key, image.Dir.ImageOffset, &frame, bitmap}, existing.File.Get(),
+                              target->Get(), sources, progress);
+    }
+    // The file is read again now; one that changed since it was examined fails here.
+    platform::FileHandle source = sources.Open(frame);
+    if (source == nullptr) return Outcome::PackedFileUnreadable;
+    CopyResult copied = CopyRange<CharT>(source, target->Get(), 0, at, piece.Size,
                                          {progress, frame.Path.c_str(), SizeReport::ChunkBytes});
     if (copied == CopyResult::ReadShort ||
-        (copied == CopyResult::Copied && platform::SizeOf(source.Get()) != uint64_t(piece.Size)))
+        (copied == CopyResult::Copied && platform::SizeOf(source) != uint64_t(piece.Size)))
       return Outcome::PackedFileUnreadable;
     return OutcomeOf(copied);
   });
   if (written != Outcome::Done) return written;
   existing.File.Reset();
+  sources.Close();
   if (!target->ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
-  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(packed, std::vector<size_t>(packed.size(), 0)))
+  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(packed, noneLeftOut))
     return Outcome::SourceNotRemoved;
   return Outcome::Done;
 }

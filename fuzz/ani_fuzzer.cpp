@@ -6,6 +6,7 @@
 // Input: options, cancel choice, fault choice, which frame, the packed file's length
 // (two bytes) and bytes, the RIFF size (four bytes), then the chunks after "ACON".
 #include "container/ani_layout.h"
+#include "editing/candidate_image.h"
 #include "exports/exports.h"
 #include "fuzz/harness.h"
 #include "tests/plugin_driver.h"
@@ -45,11 +46,20 @@ void RequireFrames(const Bytes& file, const std::vector<Bytes>& frames) {
           "a rewritten header miscounts the steps");
 }
 
-// Whether packing takes the file as a frame: an icon or cursor file of an image whose head
-// is there.
-bool TakesAsFrame(const Bytes& file) {
-  if (TypeOf(file) == ContainerType::None || LoadLe16(file.data() + 4) == 0) return false;
-  return InRange(file, DirEntryOf(file, 0).ImageOffset, kImageHeadBytes);
+// The frame packing makes of the file, none when it passes the file over: an icon or
+// cursor file whole, a PNG or BMP file as the one-image file of `kind` that holds it.
+std::optional<Bytes> FrameOf(const Bytes& file, ContainerType kind) {
+  ByteSource bytes = ByteSource::OfMemory(file.data(), file.size());
+  ContainerType type = ContainerType::None;
+  std::optional<std::vector<CandidateImage>> images = ReadCandidateImages(bytes, &type);
+  if (!images) return std::nullopt;
+  if (type != ContainerType::None) return file;
+  const CandidateImage& image = images->front();
+  Bytes frame(OneImageHeader::kBytes);
+  OneImageHeader::For(kind, EntryIn(image, kind)).Store(frame.data());
+  Bytes data = image.Bitmap ? MakeIconDib(*image.Bitmap, bytes).value_or(Bytes()) : file;
+  frame.insert(frame.end(), data.begin(), data.end());
+  return frame;
 }
 
 void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Bytes& packed, const Bytes& container) {
@@ -131,6 +141,10 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     return;
   }
 
+  ContainerType frameKind = layout && !layout->Frames.empty() && layout->Frames[0].Type == ContainerType::Icon
+                                ? ContainerType::Icon
+                                : ContainerType::Cursor;
+  std::optional<Bytes> frame = FrameOf(packed, frameKind);
   test::WriteBytes(folder / "add.cur", packed);
   ArmFault(fault);
   result = test::PackCall(path, folder, {"add.cur"}, wcx::PK_PACK_SAVE_PATHS, kind)();
@@ -140,13 +154,14 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
   if (result != wcx::E_SUCCESS) {
     Require(after == container, "a failed packing changed the file");
   } else {
-    frames.push_back(packed);
+    Require(frame.has_value(), "a file that packing passes over became a frame");
+    frames.push_back(*frame);
     RequireFrames(after, frames);
   }
   if (report.Injected || result == wcx::E_EABORTED) return;
   Require(result == (!layout ? (outcome == AniReadOutcome::Damaged ? wcx::E_EWRITE : wcx::E_UNKNOWN_FORMAT)
-                     : TakesAsFrame(packed) ? wcx::E_SUCCESS
-                                            : wcx::E_NO_FILES),
+                     : frame ? wcx::E_SUCCESS
+                             : wcx::E_NO_FILES),
           "PackFiles' result does not fit the chunks and the file");
 }
 

@@ -199,6 +199,15 @@ int main(int argc, char** argv) {
   Bytes busyFile = anis[0].second;
   Write(out / "ani", "cancel", Join({{0x02, 2, 0, 0}, Le16(0), AfterRiff(busyFile)}));
   Write(out / "ani", "fault", Join({{0x06, 0, 9, 0}, Le16(cursor.size()), cursor, AfterRiff(busyFile)}));
+  // Pictures packed as frames: into cursor frames, and into the icon frames of "no-pad".
+  BmpSpec bmp;
+  bmp.BitCount = 32;
+  for (const auto& [name, picture] : {std::pair{"png", MakePng(8, 8, 6, 16)}, std::pair{"bmp", MakeBmp(bmp)}}) {
+    Write(out / "ani", std::string("pack-") + name,
+          Join({{0x06, 0, 0, 0}, Le16(picture.size()), picture, AfterRiff(busyFile)}));
+    Write(out / "ani", std::string("pack-") + name + "-icons",
+          Join({{0x06, 0, 0, 0}, Le16(picture.size()), picture, AfterRiff(anis[2].second)}));
+  }
   std::printf("seeds written to %s/{open,delete,pack,ani}\n", out.string().c_str());
   return 0;
 }

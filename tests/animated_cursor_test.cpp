@@ -138,6 +138,30 @@ TEST_P(AnimatedCursorTest, PackingIntoANewFileMakesAnAnimatedCursor) {
   EXPECT_EQ(PackCall(folder_ / "none.ani", folder_ / "in", {"missing.cur"}, 0, GetParam())(), wcx::E_NO_FILES);
 }
 
+// A PNG or BMP file becomes the frame that packing it alone into a new file of the frames'
+// kind makes: a cursor of one image, or an icon when the frames are icons. The first
+// frame of a new animated cursor gives its header the picture's size and depth.
+TEST_P(AnimatedCursorTest, PicturesBecomeOneImageFramesOfTheFramesKind) {
+  fs::create_directory(folder_ / "in");
+  WriteBytes(folder_ / "in" / "p.png", MakePng(24, 24, 6, 64));
+  WriteBytes(folder_ / "in" / "b.bmp", MakeBmp({}));
+  auto alone = [&](const char* name, const char* container) {
+    fs::path single = folder_ / container;
+    fs::remove(single);
+    EXPECT_EQ(PackCall(single, folder_ / "in", {name}, wcx::PK_PACK_SAVE_PATHS, GetParam())(), 0);
+    return ReadBytes(single);
+  };
+  for (const auto& [first, single] : {std::pair{kArrow, "alone.cur"}, std::pair{kSizes, "alone.ico"}}) {
+    SCOPED_TRACE(single);
+    fs::path path = Write("busy.ani", MakeAni(Busy({first}, {5}, {})));
+    ASSERT_EQ(PackCall(path, folder_ / "in", {"p.png", "b.bmp"}, wcx::PK_PACK_SAVE_PATHS, GetParam())(), 0);
+    EXPECT_EQ(ReadBytes(path), MakeAni(Busy({first, alone("p.png", single), alone("b.bmp", single)}, {5, 10, 10}, {})));
+  }
+  fs::path made = folder_ / "made.ani";
+  ASSERT_EQ(PackCall(made, folder_ / "in", {"p.png"}, wcx::PK_PACK_SAVE_PATHS, GetParam())(), 0);
+  EXPECT_EQ(ReadBytes(made), NewAni({alone("p.png", "alone.cur")}, 24, 32));
+}
+
 // Whatever platform call fails, the file is its old self or its complete new self, no
 // temporary file is left and no handle stays open.
 void SweepFaults(const TempFolder& folder, const fs::path& path, const Bytes& original, const Bytes& rewritten,

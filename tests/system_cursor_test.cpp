@@ -59,6 +59,12 @@ const JudgedCase kCases[] = {
      Ani({kNew, kWait}, {5, 6, 7}, {1, 0, 1}),
      3},
     {"NewFile", Ani({}, {}, {}), {}, {{"a.cur", kArrow}, {"b.cur", kNew}}, Ani({kArrow, kNew}, {10, 10}, {}), 2},
+    {"AppendPicture",
+     Ani({kArrow, kWait}, {5, 6}, {}),
+     {},
+     {{"p.bmp", MakeBmp({32, 32, 32})}},
+     Ani({kArrow, kWait, kNew}, {5, 6, 10}, {}),
+     3},
 };
 
 class SystemCursorTest : public ::testing::TestWithParam<JudgedCase> {
