@@ -194,15 +194,35 @@ TEST_P(AnimatedCursorTest, EveryFailingCallOfADeletionLeavesTheOldOrTheNewFile) 
 }
 
 TEST_P(AnimatedCursorTest, EveryFailingCallOfAPackingLeavesTheOldOrTheNewFile) {
-  fs::create_directory(folder_ / "in");
   Bytes big = CursorFile(32, 32);
   big.resize(70001, 9);
-  // One file: a second one that cannot be read would be passed over, a third outcome.
-  WriteBytes(folder_ / "in" / "busy_frame_002.cur", big);
+  BmpSpec spec;
+  spec.Width = spec.Height = 48;
+  spec.BitCount = 32;
+  Bytes bmp = MakeBmp(spec);
+  // The frame the picture becomes, made where the sweep does not look.
+  TempFolder aside;
+  WriteBytes(aside / "p.bmp", bmp);
+  ASSERT_EQ(PackCall(aside / "p.cur", aside.Path(), {"p.bmp"}, 0, GetParam())(), 0);
+  Bytes picture = ReadBytes(aside / "p.cur");
+  struct Packed {
+    std::string Name;
+    Bytes File, Result;
+  };
+  // One file at a time: a second one that cannot be read would be passed over, a third outcome.
+  const Packed packs[] = {
+      {"busy_frame_002.cur", big, MakeAni(Busy({kArrow, kSizes, big}, {5, 6, 7, 8}, {0, 1, 2, 1}))},
+      {"p.bmp", bmp, MakeAni(Busy({kArrow, kSizes, kWait, picture}, {5, 6, 7, 8, 10}, {0, 1, 2, 1, 3}))}};
   fs::path path = folder_ / "busy.ani";
-  WriteBytes(path, kBusy);
-  SweepFaults(folder_, path, kBusy, MakeAni(Busy({kArrow, kSizes, big}, {5, 6, 7, 8}, {0, 1, 2, 1})),
-              [&] { return PackCall(path, folder_ / "in", {"busy_frame_002.cur"}, 0, GetParam())(); });
+  for (const Packed& pack : packs) {
+    SCOPED_TRACE(pack.Name);
+    fs::remove_all(folder_ / "in");
+    fs::create_directory(folder_ / "in");
+    WriteBytes(folder_ / "in" / pack.Name, pack.File);
+    WriteBytes(path, kBusy);
+    SweepFaults(folder_, path, kBusy, pack.Result,
+                [&] { return PackCall(path, folder_ / "in", {pack.Name}, 0, GetParam())(); });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AnimatedCursorTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
