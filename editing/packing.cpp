@@ -134,9 +134,9 @@ bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const st
   return true;
 }
 
-template <class CharT>
 // A packed file as a frame: an icon or cursor file whole, or a PNG or BMP file made the
 // one-image file of the animation's kind that packing it into a new container would make.
+template <class CharT>
 uint64_t FrameBytes(const Candidate<CharT>& file) {
   return file.Type != ContainerType::None ? file.Size : OneImageHeader::kBytes + file.Images.front().Dir.BytesInRes;
 }
