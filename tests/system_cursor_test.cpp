@@ -87,6 +87,21 @@ TEST_P(SystemCursorTest, LoadsAndAnimatesAsExpected) {
     }
     ASSERT_EQ(PackCall(path, folder_ / "in", names, wcx::PK_PACK_SAVE_PATHS, TextKind::Wide)(), 0);
   }
+  // The system loads an animated cursor even with a damaged frame: each frame is also
+  // loaded on its own.
+  fs::create_directory(folder_ / "frames");
+  {
+    OpenedArchive archive(path, TextKind::Wide);
+    ASSERT_TRUE(archive.IsOpen());
+    size_t frames = 0;
+    while (std::optional<Header> header = archive.Next()) {
+      fs::path frame = folder_ / "frames" / header->Name;
+      ASSERT_EQ(archive.Process(wcx::PK_EXTRACT, frame), 0);
+      EXPECT_TRUE(Load(frame)) << header->Name;
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.Expected.Frames.size());
+  }
   fs::path expected = folder_ / "expected.ani";
   WriteBytes(expected, MakeAni(c.Expected));
   std::optional<platform::SystemCursor> made = Load(path), reference = Load(expected);
