@@ -1,6 +1,7 @@
 // The system as the judge: the animated cursors that deleting and packing frames make
-// load as cursors, and where the system tells how they animate, they animate as a file
-// written directly with the expected frames, steps and rates does.
+// load as cursors, as does each of their frames, and where the system tells how they
+// animate, they animate as a file written directly with the expected frames, steps and
+// rates does.
 #include "platform/system_cursor.h"
 
 #include <gtest/gtest.h>
