@@ -35,6 +35,20 @@ struct BmpSpec {
 };
 Bytes MakeBmp(const BmpSpec& spec);
 
+struct PngChunk {
+  const char* Type;
+  Bytes Data;
+};
+// The chunks of a sound PNG image: IHDR, one IDAT holding the deflated rows (all zero),
+// and IEND.
+std::vector<PngChunk> SoundPngChunks(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth = 8,
+                                     bool interlaced = false);
+// The signature and the chunks, each with its length and CRC.
+Bytes PngStream(const std::vector<PngChunk>& chunks);
+inline Bytes MakeSoundPng(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth = 8) {
+  return PngStream(SoundPngChunks(width, height, colorType, bitDepth));
+}
+
 struct FixtureImage {
   Bytes Data;
   // Bytes 0-7 of the directory entry (width, height, colours, reserved, planes, bit
