@@ -17,8 +17,8 @@ template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
                   ContainerType type, Catalog<CharT>& out) {
   uint32_t count = IconDirHeader::Load(head).Count;
-  // The header test guarantees that the first image offset is 6 + 16 * count. A header
-  // that announces more images than the file holds costs no allocation.
+  // The header test guarantees that the first image offset is at least 6 + 16 * count. A
+  // header that announces more images than the file holds costs no allocation.
   uint32_t directoryBytes = count * uint32_t(IconDirEntry::kBytes);
   uint8_t lastByte;
   if (count != 0 && !ReadAt(file, &lastByte, uint32_t(IconDirHeader::kBytes) + directoryBytes - 1, 1)) return false;

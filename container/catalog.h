@@ -26,7 +26,7 @@ struct Catalog {
   }
 };
 
-// Reads the directory of a container whose first 22 bytes passed IsIconContainerHeader,
+// Reads the directory of a container that passed the container test,
 // and the first 44 bytes of every image. On success `out` holds one entry per image; on
 // failure it is left as it was. Exhausted memory reaches the caller as std::bad_alloc.
 template <class CharT>

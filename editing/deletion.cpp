@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "container/catalog.h"
+#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "editing/name_match.h"
@@ -97,8 +98,9 @@ Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::
   platform::UniqueFile container(platform::OpenForReading(*nativePath));
   if (!container) return Outcome::OpenFailed;
   uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(container.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  ContainerType type = IsIconContainerHeader(head);
+  std::optional<ContainerType> read = ReadContainerHead(container.Get(), head);
+  if (!read) return Outcome::HeadUnreadable;
+  ContainerType type = *read;
   if (type == ContainerType::None) return Outcome::NotAContainer;
   return Rewrite(containerPath, *nativePath, container, head, type, deleteList, progress);
 }

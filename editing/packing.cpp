@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "container/catalog.h"
+#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "editing/bitmap_file.h"
@@ -43,8 +44,9 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
     return Outcome::Done;
   }
   uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(existing.File.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  existing.Type = IsIconContainerHeader(head);
+  std::optional<ContainerType> read = ReadContainerHead(existing.File.Get(), head);
+  if (!read) return Outcome::HeadUnreadable;
+  existing.Type = *read;
   if (existing.Type == ContainerType::None) return Outcome::NotAContainer;
   std::optional<uint32_t> attributes = platform::ReadAttributes(nativePath);
   if (!attributes) return Outcome::AttributesUnreadable;

@@ -1,5 +1,6 @@
 #include "plugin/listing.h"
 
+#include "container/container_head.h"
 #include "container/positioned_io.h"
 
 namespace zeb {
@@ -12,8 +13,9 @@ Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened) 
   UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
   if (!file) return Outcome::OpenFailed;
   uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(file.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  ContainerType type = IsIconContainerHeader(head);
+  std::optional<ContainerType> read = ReadContainerHead(file.Get(), head);
+  if (!read) return Outcome::HeadUnreadable;
+  ContainerType type = *read;
   if (type == ContainerType::None) return Outcome::NotAContainer;
   auto state = std::make_unique<ArchiveState>();
   if (!BuildCatalog<CharT>(head, file.Get(), EntryNameBase(path), type, CatalogOf<CharT>(*state)))
@@ -58,8 +60,8 @@ bool CanHandleFile(const CharT* path) {
   if (!file) return false;
   std::optional<uint64_t> size = platform::SizeOf(file.Get());
   uint8_t head[kContainerHeadBytes] = {};
-  return size && *size >= sizeof head && ReadAt(file.Get(), head, 0, sizeof head) &&
-         IsIconContainerHeader(head) != ContainerType::None;
+  return size && *size >= sizeof head &&
+         ReadContainerHead(file.Get(), head).value_or(ContainerType::None) != ContainerType::None;
 }
 
 template Outcome OpenContainer(const char*, std::unique_ptr<ArchiveState>&);

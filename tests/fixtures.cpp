@@ -154,10 +154,10 @@ Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images,
   size_t count = images.size();
   size_t dirEnd = IconDirHeader::kBytes + IconDirEntry::kBytes * count;
   std::vector<size_t> order(count);
-  // The first image stays first: the header test wants its data right after the directory.
-  for (size_t i = 0; i < count; ++i) order[i] = layout.ReverseData && i > 0 ? count - i : i;
+  for (size_t i = 0; i < count; ++i)
+    order[i] = layout.ReverseAll ? count - 1 - i : layout.ReverseData && i > 0 ? count - i : i;
   std::vector<uint32_t> offsets(count);
-  size_t at = dirEnd;
+  size_t at = dirEnd + layout.PadAfterDirectory;
   for (size_t n = 0; n < count; ++n) {
     if (n > 0) at += layout.GapBefore;
     offsets[order[n]] = static_cast<uint32_t>(at);

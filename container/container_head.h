@@ -1,0 +1,16 @@
+// The container test as every entry point that takes a container applies it to a file.
+#pragma once
+
+#include <optional>
+
+#include "container/icon_format.h"
+#include "platform/file.h"
+
+namespace zeb {
+
+// Reads the first 22 bytes into `head` and, where the test needs them, the first bytes
+// of the first image, which must lie inside the file. Nothing when the 22 bytes cannot
+// be read.
+std::optional<ContainerType> ReadContainerHead(platform::FileHandle file, uint8_t (&head)[kContainerHeadBytes]);
+
+}  // namespace zeb
