@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/callbacks.h"
+#include "host/check.h"
 #include "host/command_line.h"
 #include "host/file_time_text.h"
 #include "host/host_forms.h"
@@ -238,6 +239,10 @@ int RunWith(const PluginLibrary& plugin, const CommandLine& line) {
 int RunHost(const std::vector<std::string>& arguments) {
   try {
     CommandLine line = ParseCommandLine(arguments);
+    if (line.Plugin.empty()) {
+      if (line.Arguments.empty()) throw UsageError("check wants at least one file");
+      return CheckFiles(line.Arguments);
+    }
     ConfigureProgress(line.PrintProgress, line.CancelAt);
     PluginLibrary plugin(FullPath(line.Plugin));
     int status = E_SUCCESS;
