@@ -1,7 +1,6 @@
 #include "plugin/listing.h"
 
 #include "container/container_head.h"
-#include "container/positioned_io.h"
 
 namespace zeb {
 
