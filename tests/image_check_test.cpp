@@ -1,5 +1,6 @@
 // Sound images pass; each damaged one is a sound fixture with one change and fails with
-// its fault, whether its bytes arrive at once or one by one.
+// its fault, whether its bytes arrive at once or one by one, and PK_TEST gives E_BAD_DATA
+// for it.
 #include "container/image_check.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <functional>
 
 #include "tests/fixtures.h"
+#include "tests/plugin_driver.h"
+#include "tests/temp_folder.h"
 
 namespace zeb::test {
 namespace {
@@ -59,6 +62,26 @@ TEST_P(ImageCheckTest, GivesTheFault) {
   ImageCheck piecewise(size);
   for (uint8_t byte : bytes) piecewise.Feed(&byte, 1);
   EXPECT_EQ(piecewise.Finish(), c.Expected) << "fed byte by byte";
+}
+
+TEST_P(ImageCheckTest, IsWhatPkTestSays) {
+  const CheckCase& c = GetParam();
+  Bytes bytes = c.Make();
+  uint32_t size = uint32_t(int64_t(bytes.size()) + c.SizeChange);
+  if (c.SizeChange < 0) bytes.resize(size);
+  // Bytes behind the image, so that even a short one has the head the listing reads;
+  // none where the image is to run past the end.
+  ContainerLayout layout;
+  layout.TrailingBytes = c.SizeChange > 0 ? 0 : 64;
+  Bytes container = MakeContainer(ContainerType::Icon, {{bytes, IconDirBytes(16, 16, 8)}}, layout);
+  StoreLe32(container.data() + IconDirHeader::kBytes + 8, size);
+  TempFolder folder;
+  WriteBytes(folder / "art.ico", container);
+  OpenedArchive archive(folder / "art.ico", TextKind::Wide);
+  ASSERT_TRUE(archive.IsOpen());
+  ASSERT_TRUE(archive.Next());
+  EXPECT_EQ(archive.Process(wcx::PK_TEST, folder / "out"), c.Expected == ImageFault::None ? 0 : wcx::E_BAD_DATA);
+  EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 
 using F = ImageFault;
