@@ -35,6 +35,7 @@ ImageCheck::~ImageCheck() = default;
 
 void ImageCheck::Feed(const uint8_t* data, size_t count) {
   count = std::min<size_t>(count, size_ - fed_);
+  if (count == 0) return;
   fed_ += uint32_t(count);
   if (png_) {
     png_->Feed(data, count);
