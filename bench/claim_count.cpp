@@ -1,6 +1,7 @@
 // Counts how many of the files named on standard input (one path a line) the by-content
 // test claims: by the strict rule (image data right behind the directory) and by the one
-// that also takes a first image further on. Prints the files that only the second claims.
+// that also takes a first image further on. Prints every claimed file, marked by the rule
+// that claims it.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -27,11 +28,9 @@ int main() {
     std::optional<ContainerType> type = ReadContainerHead(file.Get(), head);
     if (!type || *type == ContainerType::None) continue;
     ++loose;
-    if (IsIconContainerHeader(head) != ContainerType::None) {
-      ++strict;
-    } else {
-      std::printf("new\t%s\n", path.c_str());
-    }
+    bool byStrictRule = IsIconContainerHeader(head) != ContainerType::None;
+    strict += byStrictRule;
+    std::printf("%s\t%s\n", byStrictRule ? "claim" : "new claim", path.c_str());
   }
   std::printf("files %lu (unreadable %lu)\nclaimed strict %lu\nclaimed now %lu\n", files, unreadable, strict, loose);
   return 0;
