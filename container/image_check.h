@@ -57,14 +57,11 @@ class ImageCheck {
   const ImageFacts& Facts() const { return facts_; }
 
  private:
-  void FeedDib(const uint8_t* data, size_t count);
   ImageFault FinishDib();
 
   uint32_t size_;
   uint32_t fed_ = 0;
   ImageFacts facts_;
-  ImageFault fault_ = ImageFault::None;
-  bool kindKnown_ = false;
   // The start of the image: enough for the largest DIB header and its bit-field masks.
   uint8_t head_[136] = {};
   uint32_t headBytes_ = 0;
