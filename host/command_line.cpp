@@ -12,6 +12,7 @@ const char kUsage[] =
     "  test FILE                              print yes or no (CanYouHandleThisFile)\n"
     "  list ARCHIVE                           NAME<TAB>PACKSIZE<TAB>UNPSIZE<TAB>DATE TIME per entry\n"
     "  extract ARCHIVE DESTDIR [NAME...]      extract the named entries (all when none named)\n"
+    "  verify ARCHIVE...                      test every entry (PK_TEST), one line per archive\n"
     "  delete ARCHIVE NAME...                 DeleteFiles\n"
     "  pack [--move] ARCHIVE SRCDIR NAME...   PackFiles with names relative to SRCDIR\n"
     "  about                                  ConfigurePacker\n"

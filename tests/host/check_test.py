@@ -2,10 +2,11 @@
 """`wcxhost check`: a table of containers and the lines it must print for each, then every
 real icon and cursor the machine has (the Debian packages' files, those wrestool takes out
 of Wine's DLLs and programs, ImageMagick's and icotool's), none of which may be called
-damaged. With --lookup (the Windows builds) the images the check says the system shows are
+damaged, by the check nor by the plug-in's PK_TEST (`wcxhost PLUGIN verify`), whose verdict
+must be the check's for the table too. With --lookup (the Windows builds) the images the check says the system shows are
 compared with what user32's LookupIconIdFromDirectoryEx picks, for every container here.
 
-    check_test.py --host PATH [--lookup PATH] [--emulator PATH] [unittest options]
+    check_test.py --host PATH --plugin PATH [--lookup PATH] [--emulator PATH] [unittest options]
 """
 
 import argparse
@@ -55,6 +56,19 @@ def check(paths):
             else:
                 reports[current].append(line)
     return status, reports
+
+
+def verify(paths):
+    """The plug-in's PK_TEST over the paths in batches: {path: "ok" or the failing code}."""
+    verdicts = {}
+    for start in range(0, len(paths), BATCH):
+        batch = paths[start:start + BATCH]
+        _, out = run(CONFIG.host, [host_path(CONFIG.plugin), "verify"] + [host_path(p) for p in batch])
+        by_host_path = {host_path(p): p for p in batch}
+        for line in out.splitlines():
+            hp, _, verdict = line.rpartition(": ")
+            verdicts[by_host_path[hp]] = verdict
+    return verdicts
 
 
 def shown_lines(lines):
@@ -152,6 +166,7 @@ class CheckTable(unittest.TestCase):
                     code, reports = check([path])
                     self.assertEqual(code, status)
                     self.assertEqual(reports[path], lines)
+                    self.assertEqual(verify([path])[path] == "ok", status == 0)
             compare_with_user32(self, paths)
         finally:
             shutil.rmtree(folder)
@@ -257,6 +272,10 @@ class RealIcons(unittest.TestCase):
                 images += sum(1 for line in lines if line.startswith("image "))
             counts = ", ".join(f"{len(found)} from {source}" for source, found in sources.items())
             print(f"checked {images} images in {len(paths)} files ({counts}): none damaged")
+            verdicts = verify(paths)
+            self.assertEqual({p: v for p, v in verdicts.items() if v != "ok"}, {})
+            self.assertEqual(len(verdicts), len(paths))
+            print(f"PK_TEST passes every image of the {len(paths)} files")
             compared = compare_with_user32(self, paths)
             if CONFIG.lookup:
                 print(f"user32's picks match the check's for {compared} icons")
@@ -268,6 +287,7 @@ def main():
     global CONFIG
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
+    parser.add_argument("--plugin", required=True)
     parser.add_argument("--lookup")
     parser.add_argument("--emulator")
     CONFIG, rest = parser.parse_known_args()
