@@ -6,11 +6,16 @@ damaged, by the check nor by the plug-in's PK_TEST (`wcxhost PLUGIN verify`), wh
 must be the check's for the table too. With --lookup (the Windows builds) the images the check says the system shows are
 compared with what user32's LookupIconIdFromDirectoryEx picks, for every container here.
 
-    check_test.py --host PATH --plugin PATH [--lookup PATH] [--emulator PATH] [unittest options]
+    check_test.py --host PATH --plugin PATH [--lookup PATH] [--emulator=COMMAND] [--windows]
+                  [unittest options]
+
+--emulator is the command line that runs the built programs (Wine or qemu); --windows says
+they are Windows programs, which take paths on drive Z:.
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import struct
 import subprocess
@@ -26,12 +31,12 @@ BATCH = 80
 
 
 def host_path(path):
-    return "Z:" + path.replace("/", "\\") if CONFIG.emulator else path
+    return "Z:" + path.replace("/", "\\") if CONFIG.windows else path
 
 
 def run(program, arguments):
     """Runs a program of the build; (exit status, stdout)."""
-    command = ([CONFIG.emulator] if CONFIG.emulator else []) + [program] + arguments
+    command = shlex.split(CONFIG.emulator or "") + [program] + arguments
     with tempfile.TemporaryFile() as out:
         done = subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL, timeout=300)
         out.seek(0)
@@ -290,6 +295,7 @@ def main():
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--lookup")
     parser.add_argument("--emulator")
+    parser.add_argument("--windows", action="store_true")
     CONFIG, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v"] + rest)
 
