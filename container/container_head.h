@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "container/byte_source.h"
 #include "container/icon_format.h"
 #include "platform/file.h"
 
@@ -12,5 +13,9 @@ namespace zeb {
 // of the first image, which must lie inside the file. Nothing when the 22 bytes cannot
 // be read.
 std::optional<ContainerType> ReadContainerHead(platform::FileHandle file, uint8_t (&head)[kContainerHeadBytes]);
+
+// The test on a head already read, taking the first image's bytes from `source` where it
+// needs them.
+ContainerType ProbeContainerHead(const uint8_t (&head)[kContainerHeadBytes], const ByteSource& source);
 
 }  // namespace zeb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "container/container_head.h"
 #include "container/png_head.h"
 
 namespace zeb {
@@ -45,7 +46,7 @@ std::optional<CandidateImage> ReadBitmapFile(const uint8_t* head, size_t size, u
 
 std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kContainerHeadBytes],
                                                         const ByteSource& file) {
-  ContainerType type = IsIconContainerHeader(head);
+  ContainerType type = ProbeContainerHead(head, file);
   uint32_t count = IconDirHeader::Load(head).Count;
   if (type == ContainerType::None || count == 0) return std::nullopt;
   std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
