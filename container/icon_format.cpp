@@ -24,8 +24,7 @@ uint32_t DirectoryEnd(const uint8_t (&head)[kContainerHeadBytes]) {
 }  // namespace
 
 bool BeginsImage(const uint8_t (&bytes)[kImageSignatureBytes]) {
-  static constexpr uint8_t kPng[kImageSignatureBytes] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (std::memcmp(bytes, kPng, sizeof kPng) == 0) return true;
+  if (std::memcmp(bytes, kPngStreamSignature, sizeof kPngStreamSignature) == 0) return true;
   switch (LoadLe32(bytes)) {
     case 12:
     case 40:

@@ -87,6 +87,8 @@ constexpr size_t kImageHeadBytes = 44;
 // The bytes at the first image's offset that tell image data from anything else: the
 // PNG signature, or a DIB header's size word.
 constexpr size_t kImageSignatureBytes = 8;
+// The eight bytes every PNG stream begins with.
+constexpr uint8_t kPngStreamSignature[kImageSignatureBytes] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 // Icon or cursor when the type word is 1 or 2 with a zero reserved word, and the first
 // image's data starts right after the directory; or starts later (padding, or images in

@@ -8,12 +8,12 @@
 #include <new>
 
 #include "container/icon_format.h"
+#include "container/png_head.h"
 
 namespace zeb {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint32_t kIhdr = 0x49484452, kIdat = 0x49444154, kIend = 0x49454E44;
 constexpr size_t kScratchBytes = 32768;
 
@@ -27,27 +27,6 @@ void Free(voidpf, voidpf block) { ::operator delete(block); }
 uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
   if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a) return std::numeric_limits<uint64_t>::max();
   return a * b;
-}
-
-// Bits per pixel for a legal pairing of colour type and bit depth; 0 for an illegal one.
-uint32_t BitsPerPixel(uint8_t colorType, uint8_t bitDepth) {
-  auto depthIn = [&](std::initializer_list<uint8_t> legal) {
-    return std::find(legal.begin(), legal.end(), bitDepth) != legal.end();
-  };
-  switch (colorType) {
-    case 0:
-      return depthIn({1, 2, 4, 8, 16}) ? bitDepth : 0;
-    case 2:
-      return depthIn({8, 16}) ? 3u * bitDepth : 0;
-    case 3:
-      return depthIn({1, 2, 4, 8}) ? bitDepth : 0;
-    case 4:
-      return depthIn({8, 16}) ? 2u * bitDepth : 0;
-    case 6:
-      return depthIn({8, 16}) ? 4u * bitDepth : 0;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -96,8 +75,8 @@ void PngCheck::Feed(const uint8_t* data, size_t count) {
   while (count > 0 && fault_ == ImageFault::None && stage_ != Stage::Ended) {
     switch (stage_) {
       case Stage::Signature:
-        if (!fill(sizeof kSignature)) break;
-        if (std::memcmp(field_, kSignature, sizeof kSignature) != 0) {
+        if (!fill(sizeof kPngStreamSignature)) break;
+        if (std::memcmp(field_, kPngStreamSignature, sizeof kPngStreamSignature) != 0) {
           fault_ = ImageFault::PngSignature;
           break;
         }
@@ -168,18 +147,18 @@ void PngCheck::EndChunkData() {
     sawHeader_ = true;
     uint32_t width = LoadBe32(field_), height = LoadBe32(field_ + 4);
     uint8_t bitDepth = field_[8], colorType = field_[9];
-    uint32_t bits = BitsPerPixel(colorType, bitDepth);
+    uint32_t bits = PngBitsPerPixel(colorType, bitDepth);
     facts_.Width = width;
     facts_.Height = height;
     facts_.BitsPerPixel = bits;
     facts_.PngColorType = colorType;
     facts_.PngBitDepth = bitDepth;
-    auto legalSide = [](uint32_t side) { return side != 0 && side <= 0x7FFFFFFFu; };
-    if (!legalSide(width) || !legalSide(height) || bits == 0 || field_[10] != 0 || field_[11] != 0 || field_[12] > 1) {
+    std::optional<PngHead> ihdr = ReadIhdrData(field_);
+    if (!ihdr) {
       fault_ = ImageFault::PngHeaderFields;
       return;
     }
-    expectedBytes_ = PngInflatedBytes(width, height, bits, field_[12] == 1);
+    expectedBytes_ = PngInflatedBytes(width, height, bits, ihdr->Interlaced);
   }
   fieldBytes_ = 0;
   stage_ = Stage::ChunkCrc;
