@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "container/container_head.h"
 #include "container/positioned_io.h"
 
 namespace zeb {
@@ -17,8 +18,8 @@ template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
                   ContainerType type, Catalog<CharT>& out) {
   uint32_t count = IconDirHeader::Load(head).Count;
-  // The header test guarantees that the first image offset is 6 + 16 * count. A header
-  // that announces more images than the file holds costs no allocation.
+  // The header test guarantees that the first image offset is at least 6 + 16 * count. A
+  // header that announces more images than the file holds costs no allocation.
   uint32_t directoryBytes = count * uint32_t(IconDirEntry::kBytes);
   uint8_t lastByte;
   if (count != 0 && !ReadAt(file, &lastByte, uint32_t(IconDirHeader::kBytes) + directoryBytes - 1, 1)) return false;
@@ -85,18 +86,12 @@ void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>&
   out = std::move(catalog);
 }
 
-ContainerType RecogniseContainer(const uint8_t (&head)[kContainerHeadBytes], size_t available) {
-  uint8_t riff[kRiffHeadBytes];
-  std::memcpy(riff, head, sizeof riff);
-  if (available >= sizeof riff && IsAniContainerHeader(riff)) return ContainerType::Animated;
-  return available == kContainerHeadBytes ? IsIconContainerHeader(head) : ContainerType::None;
-}
-
 template <class CharT>
 Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out) {
   uint8_t head[kContainerHeadBytes] = {};
-  size_t available = platform::PositionedRead(file, head, sizeof head, 0);
-  ContainerType type = RecogniseContainer(head, available);
+  std::optional<ContainerType> read = ReadContainerHead(file, head);
+  if (!read) return Outcome::HeadUnreadable;
+  ContainerType type = *read;
   if (type == ContainerType::Animated) {
     std::optional<uint64_t> size = platform::SizeOf(file);
     if (!size) return Outcome::CatalogueUnreadable;
@@ -111,7 +106,6 @@ Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog
         return Outcome::CatalogueUnreadable;
     }
   }
-  if (available < kContainerHeadBytes) return Outcome::HeadUnreadable;
   if (type == ContainerType::None) return Outcome::NotAContainer;
   return BuildCatalog(head, file, nameBase, type, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
 }

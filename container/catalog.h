@@ -28,7 +28,7 @@ struct Catalog {
   void Release() { *this = Catalog(); }
 };
 
-// Reads the directory of a container whose first 22 bytes passed IsIconContainerHeader,
+// Reads the directory of a container that passed the container test,
 // and the first 44 bytes of every image. On success `out` holds one entry per image; on
 // failure it is left as it was. Exhausted memory reaches the caller as std::bad_alloc.
 template <class CharT>
@@ -39,10 +39,6 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
 // goes with it.
 template <class CharT>
 void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>& out);
-
-// Icon, cursor or animated cursor by the first bytes of a file, of which `available`
-// could be read; None for anything else.
-ContainerType RecogniseContainer(const uint8_t (&head)[kContainerHeadBytes], size_t available);
 
 // Recognises the open file and builds its catalogue, of whichever kind: Done,
 // HeadUnreadable, NotAContainer or CatalogueUnreadable. On failure `out` is left as it was.

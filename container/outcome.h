@@ -21,6 +21,7 @@ enum class Outcome {
   AttributesUnreadable,  // the container's attributes, needed to hand them on
   CreateFailed,          // a file to write could not be made
   ImageReadShort,        // image data could not be read in full
+  ImageDamaged,          // image data that no reader can get right
   WriteShort,            // a write fell short
   TooLarge,              // the result would pass the format's 32-bit offsets
   ReplaceFailed,         // the new container could not take the old one's place

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "container/catalog.h"
+#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "editing/ani_writing.h"

@@ -33,8 +33,8 @@ constexpr OutcomeCode kReadHeader[] = {
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},
 };
 
-// Otherwise (nothing handed out yet, image data that did not arrive whole, exhausted
-// memory): E_BAD_DATA.
+// Otherwise (nothing handed out yet, image data that did not arrive whole or that a test
+// found damaged, exhausted memory): E_BAD_DATA.
 constexpr OutcomeCode kProcessFile[] = {
     {Outcome::Done, E_SUCCESS},
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},

@@ -39,7 +39,9 @@ ContainerType TypeOf(const Bytes& file) {
   if (file.size() < kContainerHeadBytes) return ContainerType::None;
   uint8_t head[kContainerHeadBytes];
   std::copy(file.begin(), file.begin() + kContainerHeadBytes, head);
-  return IsIconContainerHeader(head);
+  uint32_t probe = FirstImageToProbe(head);
+  bool probed = probe != 0 && InRange(file, probe, kImageSignatureBytes);
+  return IsIconContainerHeader(head, probed ? file.data() + probe : nullptr);
 }
 
 bool IsAnimatedCursor(const Bytes& file) {

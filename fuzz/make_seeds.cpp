@@ -40,6 +40,11 @@ std::vector<Sample> Containers() {
   cut.CutLastBytes = 20;
   ContainerLayout cutHead;
   cutHead.CutLastBytes = 60;
+  ContainerLayout padded;
+  padded.PadAfterDirectory = 10;
+  ContainerLayout reordered;
+  reordered.ReverseAll = true;
+  FixtureImage soundPng = {MakeSoundPng(16, 16, 6), IconDirBytes(16, 16, 32)};
   std::vector<FixtureImage> mixed = {Dib(16, 4), Dib(8, 32), Png(32, 6), Dib(16, 1)};
   return {
       {"dib-depths", MakeContainer(ContainerType::Icon, {Dib(8, 1), Dib(8, 4), Dib(8, 8), Dib(4, 24), Dib(4, 32)})},
@@ -50,6 +55,9 @@ std::vector<Sample> Containers() {
       {"gaps", MakeContainer(ContainerType::Icon, mixed, gaps)},
       {"out-of-order", MakeContainer(ContainerType::Icon, mixed, reversed)},
       {"trailing", MakeContainer(ContainerType::Icon, mixed, trailing)},
+      {"padded", MakeContainer(ContainerType::Icon, mixed, padded)},
+      {"reordered", MakeContainer(ContainerType::Cursor, {Pointer(16, 4), soundPng, Pointer(8, 32)}, reordered)},
+      {"sound-png", MakeContainer(ContainerType::Icon, {soundPng, Dib(8, 8)})},
       {"cut-data", MakeContainer(ContainerType::Icon, mixed, cut)},
       {"cut-head", MakeContainer(ContainerType::Icon, {Dib(4, 8), Png(8, 2)}, cutHead)},
       {"same-names", MakeContainer(ContainerType::Icon, {Dib(8, 4), Dib(8, 4), Dib(8, 8)})},

@@ -34,16 +34,36 @@ Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destinat
       CopyRange<CharT>(container, destination, entry.Dir.ImageOffset, dataPosition, entry.Dir.BytesInRes, progress));
 }
 
+// Reads the image through the check, reporting as its extraction would: under the name
+// the host gave, or the entry's own when it gave none.
+template <class CharT>
+Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog, const ImageEntry& entry,
+                  const CharT* destPath, const CharT* destName, wcx::ProgressProcOf<CharT> progress) {
+  std::basic_string<CharT> name;
+  if (destName != nullptr) {
+    name = JoinDestination(destPath, destName);
+  } else {
+    name.resize(wcx::HostText<CharT>::kNameCapacity);
+    name.resize(catalog.EntryName(entry, name.data(), name.size()));
+  }
+  ImageCheck check(entry.Dir.BytesInRes);
+  CopyProgress<CharT> report{progress, name.c_str(), SizeReport::ChunkBytes};
+  CopyResult read = CheckRange(container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, check, report);
+  if (read != CopyResult::Copied) return OutcomeOf(read);
+  return check.Finish() == ImageFault::None ? Outcome::Done : Outcome::ImageDamaged;
+}
+
 }  // namespace
 
 template <class CharT>
 Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, const CharT* destName,
                      wcx::ProgressProcOf<CharT> progress) {
-  if (operation == wcx::PK_SKIP || operation == wcx::PK_TEST) return Outcome::Done;
+  if (operation == wcx::PK_SKIP) return Outcome::Done;
   const Catalog<CharT>& catalog = CatalogOf<CharT>(state);
   uint32_t index = state.ReadIndex.load(std::memory_order_relaxed);
   if (index == 0 || index > catalog.Entries.size()) return Outcome::NothingHandedOut;
   const ImageEntry& entry = catalog.Entries[index - 1];
+  if (operation == wcx::PK_TEST) return TestEntry(state.File.Get(), catalog, entry, destPath, destName, progress);
   if (destName == nullptr) return Outcome::CreateFailed;
 
   std::basic_string<CharT> target = JoinDestination(destPath, destName);

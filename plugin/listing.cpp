@@ -1,6 +1,6 @@
 #include "plugin/listing.h"
 
-#include "container/positioned_io.h"
+#include "container/container_head.h"
 
 namespace zeb {
 
@@ -56,8 +56,7 @@ bool CanHandleFile(const CharT* path) {
   UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
   if (!file) return false;
   uint8_t head[kContainerHeadBytes] = {};
-  size_t available = platform::PositionedRead(file.Get(), head, sizeof head, 0);
-  return RecogniseContainer(head, available) != ContainerType::None;
+  return ReadContainerHead(file.Get(), head).value_or(ContainerType::None) != ContainerType::None;
 }
 
 template Outcome OpenContainer(const char*, std::unique_ptr<ArchiveState>&);

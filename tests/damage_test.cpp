@@ -51,16 +51,20 @@ FixtureImage Png(uint32_t side, uint8_t colorType) {
 
 const std::vector<DamageFixture>& Fixtures() {
   static const std::vector<DamageFixture> fixtures = [] {
-    ContainerLayout gaps, reversed, trailing;
+    ContainerLayout gaps, reversed, trailing, padded, reordered;
     gaps.GapBefore = 5;
     reversed.ReverseData = true;
     trailing.TrailingBytes = 9;
+    padded.PadAfterDirectory = 6;
+    reordered.ReverseAll = true;
     return std::vector<DamageFixture>{
         {"IconDib", ContainerType::Icon, {IconDib(8, 4), IconDib(4, 1), IconDib(4, 32)}, {}},
         {"CursorDibAndPng", ContainerType::Cursor, {CursorDib(8, 1), Png(16, 6), Png(32, 3)}, {}},
         {"Gaps", ContainerType::Icon, {IconDib(4, 1), Png(16, 2), IconDib(8, 4)}, gaps},
         {"OutOfOrder", ContainerType::Cursor, {Png(16, 6), CursorDib(4, 1), CursorDib(8, 4)}, reversed},
         {"Trailing", ContainerType::Icon, {Png(16, 6), IconDib(4, 4)}, trailing},
+        {"Padded", ContainerType::Icon, {IconDib(4, 1), Png(16, 6)}, padded},
+        {"Reordered", ContainerType::Cursor, {Png(16, 2), CursorDib(4, 4), CursorDib(8, 1)}, reordered},
     };
   }();
   return fixtures;

@@ -282,6 +282,35 @@ std::vector<DeletedSample> DeletedSamples() {
            "a rather long animated cursor_frame_001.ico"}};
 }
 
+// A test of a PNG image allocates for the inflation; one of a DIB image for its name.
+TEST_P(MemoryTest, TestEntries) {
+  std::vector<FixtureImage> images = {{MakeSoundPng(40, 40, 6), IconDirBytes(40, 40, 32)}, Dib(16, 8)};
+  fs::path container = folder_ / "tested.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, images));
+  bool narrow = GetParam() == TextKind::Narrow;
+  for (unsigned long k = 1;; ++k) {
+    OpenedArchive archive(container, GetParam());
+    ASSERT_TRUE(archive.IsOpen());
+    FailAllocation(k);
+    size_t passed = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+      ASSERT_TRUE(archive.Next());
+      int result = Armed([&] {
+        return narrow ? ProcessFile(archive.Handle(), wcx::PK_TEST, nullptr, nullptr)
+                      : ProcessFileW(archive.Handle(), wcx::PK_TEST, nullptr, nullptr);
+      });
+      EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << k;
+      passed += result == 0;
+    }
+    EXPECT_EQ(archive.Close(), 0);
+    ExpectNothingLeft({container.filename().string()}, k);
+    if (SweepDone(k)) {
+      EXPECT_EQ(passed, images.size());
+      break;
+    }
+  }
+}
+
 TEST_P(MemoryTest, Delete) {
   for (const DeletedSample& sample : DeletedSamples()) {
     SCOPED_TRACE(sample.FileName);
