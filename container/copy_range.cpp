@@ -76,6 +76,17 @@ CopyResult CheckRange(platform::FileHandle source, uint32_t sourcePosition, uint
 }
 
 template <class CharT>
+CopyResult CollectRange(platform::FileHandle source, uint32_t sourcePosition, uint32_t count, std::vector<uint8_t>& out,
+                        const CopyProgress<CharT>& progress) {
+  out.clear();
+  out.reserve(count);
+  return StreamRange(source, sourcePosition, count, 0, progress, [&](const uint8_t* bytes, uint32_t piece, uint32_t) {
+    out.insert(out.end(), bytes, bytes + piece);
+    return true;
+  });
+}
+
+template <class CharT>
 CopyResult WriteChunks(platform::FileHandle destination, uint32_t position, const uint8_t* bytes, uint32_t count,
                        const CopyProgress<CharT>& progress) {
   if (!IsReachable(position)) return CopyResult::WriteShort;
@@ -97,6 +108,10 @@ template CopyResult CheckRange(platform::FileHandle, uint32_t, uint32_t, ImageCh
 template CopyResult CheckRange(platform::FileHandle, uint32_t, uint32_t, ImageCheck&,
                                const CopyProgress<platform::WideChar>&);
 
+template CopyResult CollectRange(platform::FileHandle, uint32_t, uint32_t, std::vector<uint8_t>&,
+                                 const CopyProgress<char>&);
+template CopyResult CollectRange(platform::FileHandle, uint32_t, uint32_t, std::vector<uint8_t>&,
+                                 const CopyProgress<platform::WideChar>&);
 template CopyResult WriteChunks(platform::FileHandle, uint32_t, const uint8_t*, uint32_t, const CopyProgress<char>&);
 template CopyResult WriteChunks(platform::FileHandle, uint32_t, const uint8_t*, uint32_t,
                                 const CopyProgress<platform::WideChar>&);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "container/image_check.h"
 #include "platform/file.h"
@@ -57,6 +58,12 @@ CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destinati
 template <class CharT>
 CopyResult WriteChunks(platform::FileHandle destination, uint32_t position, const uint8_t* bytes, uint32_t count,
                        const CopyProgress<CharT>& progress);
+
+// Reads `count` bytes from a position into `out`, with the reports a copy of them gives;
+// ReadShort when they are not all there.
+template <class CharT>
+CopyResult CollectRange(platform::FileHandle source, uint32_t sourcePosition, uint32_t count, std::vector<uint8_t>& out,
+                        const CopyProgress<CharT>& progress);
 
 // Reads `count` bytes from a position into the check, with the reports a copy of them
 // gives; ReadShort when they are not all there.

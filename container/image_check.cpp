@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "container/byte_source.h"
+#include "container/container_head.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
 
@@ -106,6 +108,23 @@ ImageFault CheckImage(const uint8_t* data, size_t count, uint32_t size, ImageFac
   ImageFault fault = check.Finish();
   if (facts != nullptr) *facts = check.Facts();
   return fault;
+}
+
+bool IsSoundIconFile(const uint8_t* data, size_t count) {
+  if (count < kContainerHeadBytes) return false;
+  uint8_t head[kContainerHeadBytes];
+  std::memcpy(head, data, sizeof head);
+  ContainerType type = ProbeContainerHead(head, ByteSource::OfMemory(data, count));
+  if (type != ContainerType::Icon && type != ContainerType::Cursor) return false;
+  uint32_t images = IconDirHeader::Load(head).Count;
+  if (IconDirHeader::kBytes + uint64_t(images) * IconDirEntry::kBytes > count) return false;
+  for (uint32_t i = 0; i < images; ++i) {
+    IconDirEntry dir = IconDirEntry::Load(data + IconDirHeader::kBytes + size_t(i) * IconDirEntry::kBytes);
+    if (dir.ImageOffset > count) return false;
+    size_t available = std::min<size_t>(dir.BytesInRes, count - dir.ImageOffset);
+    if (CheckImage(data + dir.ImageOffset, available, dir.BytesInRes) != ImageFault::None) return false;
+  }
+  return true;
 }
 
 }  // namespace zeb

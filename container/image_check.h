@@ -71,4 +71,9 @@ class ImageCheck {
 // The whole image in one buffer: `data` holds the bytes that could be read of it.
 ImageFault CheckImage(const uint8_t* data, size_t count, uint32_t size, ImageFacts* facts = nullptr);
 
+// A whole icon or cursor file, as an animated cursor's frame holds it: sound when it
+// passes the container test, its directory lies inside it and every image it lists is
+// sound and inside it.
+bool IsSoundIconFile(const uint8_t* data, size_t count);
+
 }  // namespace zeb

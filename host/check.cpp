@@ -1,8 +1,11 @@
 #include "host/check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
+#include "container/ani_layout.h"
+#include "container/byte_source.h"
 #include "container/container_head.h"
 #include "container/image_check.h"
 #include "host/image_pick.h"
@@ -63,17 +66,16 @@ struct Checked {
   ImageFacts Facts;
 };
 
-// Feeds the image's bytes, as many as the file holds, to the check.
-Checked CheckEntry(platform::FileHandle file, const IconDirEntry& dir) {
+// Feeds the image's bytes, as many as the source holds, to the check.
+Checked CheckEntry(const ByteSource& source, const IconDirEntry& dir) {
   ImageCheck check(dir.BytesInRes);
   std::vector<uint8_t> chunk(kChunkBytes);
-  uint64_t done = 0;
-  while (done < dir.BytesInRes) {
-    size_t want = size_t(std::min<uint64_t>(kChunkBytes, dir.BytesInRes - done));
-    size_t got = platform::PositionedRead(file, chunk.data(), want, uint64_t(dir.ImageOffset) + done);
-    check.Feed(chunk.data(), got);
-    done += got;
-    if (got < want) break;
+  uint64_t end = std::min<uint64_t>(uint64_t(dir.ImageOffset) + dir.BytesInRes, source.Size());
+  for (uint64_t at = dir.ImageOffset; at < end;) {
+    uint32_t want = uint32_t(std::min<uint64_t>(kChunkBytes, end - at));
+    if (!source.Read(at, chunk.data(), want)) break;
+    check.Feed(chunk.data(), want);
+    at += want;
   }
   Checked checked;
   checked.Dir = dir;
@@ -128,38 +130,26 @@ std::vector<std::string> LayoutWarnings(const std::vector<Checked>& images) {
   return warnings;
 }
 
-// The report of one file; true when nothing in it is damaged.
-bool CheckFile(const std::string& path) {
-  std::optional<platform::NativePath> native;
-#ifdef _WIN32
-  if (std::optional<platform::WideString> wide = platform::WideFromUtf8(path))
-    native = platform::ToNativePath(wide->c_str());
-#else
-  native = platform::ToNativePath(path.c_str());
-#endif
-  platform::UniqueFile file(native ? platform::OpenForReading(*native) : nullptr);
-  if (!file) {
-    std::printf("%s: cannot be read\n", path.c_str());
-    return false;
-  }
+// The report of an icon or cursor file (`label` names it: a path, or an animated
+// cursor's frame); true when nothing in it is damaged.
+bool CheckIconFile(const ByteSource& source, const std::string& label) {
   uint8_t head[kContainerHeadBytes];
-  std::optional<ContainerType> type = ReadContainerHead(file.Get(), head);
-  if (!type || *type == ContainerType::None) {
-    std::printf("%s: not an icon or cursor container\n", path.c_str());
+  ContainerType type = source.Read(0, head, sizeof head) ? ProbeContainerHead(head, source) : ContainerType::None;
+  if (type != ContainerType::Icon && type != ContainerType::Cursor) {
+    std::printf("%s: not an icon or cursor container\n", label.c_str());
     return false;
   }
   uint32_t count = IconDirHeader::Load(head).Count;
   std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
-  if (platform::PositionedRead(file.Get(), directory.data(), directory.size(), IconDirHeader::kBytes) !=
-      directory.size()) {
-    std::printf("%s: the directory of %u images runs past the end of the file\n", path.c_str(), count);
+  if (!source.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) {
+    std::printf("%s: the directory of %u images runs past the end of the file\n", label.c_str(), count);
     return false;
   }
-  std::printf("%s: %s, %u image%s\n", path.c_str(), *type == ContainerType::Icon ? "icon" : "cursor", count,
+  std::printf("%s: %s, %u image%s\n", label.c_str(), type == ContainerType::Icon ? "icon" : "cursor", count,
               count == 1 ? "" : "s");
   std::vector<Checked> images;
   for (uint32_t i = 0; i < count; ++i)
-    images.push_back(CheckEntry(file.Get(), IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes)));
+    images.push_back(CheckEntry(source, IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes)));
 
   bool sound = true;
   for (size_t i = 0; i < images.size(); ++i) {
@@ -173,13 +163,13 @@ bool CheckFile(const std::string& path) {
       std::printf("damaged: %s\n", FaultText(c.Fault));
       continue;
     }
-    std::vector<std::string> warnings = Warnings(images, i, *type);
+    std::vector<std::string> warnings = Warnings(images, i, type);
     if (warnings.empty()) std::printf("ok");
     for (size_t w = 0; w < warnings.size(); ++w) std::printf("%swarning: %s", w == 0 ? "" : "; ", warnings[w].c_str());
     std::printf("\n");
   }
   for (const std::string& warning : LayoutWarnings(images)) std::printf("layout: warning: %s\n", warning.c_str());
-  if (*type == ContainerType::Icon && count != 0) {
+  if (type == ContainerType::Icon && count != 0) {
     std::vector<PickCandidate> candidates;
     for (const Checked& c : images)
       candidates.push_back({uint8_t(c.Dir.Opaque0), uint8_t(c.Dir.Opaque0 >> 8), c.Facts.BitsPerPixel});
@@ -187,6 +177,51 @@ bool CheckFile(const std::string& path) {
       std::printf("shown at %d: image %d\n", size, PickImage(candidates, size, size, kUsualScreenDepth) + 1);
   }
   return sound;
+}
+
+// An animated cursor: its steps, then each frame as the icon or cursor file it is.
+bool CheckAnimatedCursor(const ByteSource& source, const std::string& path) {
+  AniLayout layout;
+  if (ReadAniLayout(source, layout) != AniReadOutcome::Read) {
+    std::printf("%s: an animated cursor that cannot be read (no anih chunk, raw bitmap frames or too many)\n",
+                path.c_str());
+    return false;
+  }
+  size_t steps = layout.HasSequence ? layout.Sequence.size() : layout.Frames.size();
+  std::printf("%s: animated cursor, %zu frame%s, %zu step%s\n", path.c_str(), layout.Frames.size(),
+              layout.Frames.size() == 1 ? "" : "s", steps, steps == 1 ? "" : "s");
+  for (size_t i = 0; i < steps; ++i) {
+    uint32_t frame = layout.HasSequence ? layout.Sequence[i] : uint32_t(i);
+    uint32_t rate = layout.HasRates && i < layout.Rates.size() ? layout.Rates[i] : layout.Header.DisplayRate;
+    std::printf("step %zu: frame %u for %u/60 s\n", i + 1, frame + 1, rate);
+  }
+  bool sound = true;
+  for (size_t i = 0; i < layout.Frames.size(); ++i) {
+    const FileSpan& data = layout.Frames[i].Data;
+    sound = CheckIconFile(source.Slice(data.Offset, data.Size), "frame " + std::to_string(i + 1)) && sound;
+  }
+  return sound;
+}
+
+// The report of one file; true when nothing in it is damaged.
+bool CheckFile(const std::string& path) {
+  std::optional<platform::NativePath> native;
+#ifdef _WIN32
+  if (std::optional<platform::WideString> wide = platform::WideFromUtf8(path))
+    native = platform::ToNativePath(wide->c_str());
+#else
+  native = platform::ToNativePath(path.c_str());
+#endif
+  platform::UniqueFile file(native ? platform::OpenForReading(*native) : nullptr);
+  std::optional<uint64_t> size = file ? platform::SizeOf(file.Get()) : std::nullopt;
+  if (!size) {
+    std::printf("%s: cannot be read\n", path.c_str());
+    return false;
+  }
+  ByteSource source = ByteSource::OfFile(file.Get(), *size);
+  uint8_t head[kContainerHeadBytes];
+  if (ReadContainerHead(file.Get(), head) == ContainerType::Animated) return CheckAnimatedCursor(source, path);
+  return CheckIconFile(source, path);
 }
 
 }  // namespace

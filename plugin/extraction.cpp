@@ -1,6 +1,7 @@
 #include "plugin/extraction.h"
 
 #include <string>
+#include <vector>
 
 #include "container/positioned_io.h"
 
@@ -46,8 +47,15 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
     name.resize(wcx::HostText<CharT>::kNameCapacity);
     name.resize(catalog.EntryName(entry, name.data(), name.size()));
   }
-  ImageCheck check(entry.Dir.BytesInRes);
   CopyProgress<CharT> report{progress, name.c_str(), SizeReport::ChunkBytes};
+  if (IsFrame(entry.Kind)) {
+    // A frame is a whole icon or cursor file, checked once it is all read.
+    std::vector<uint8_t> frame;
+    CopyResult read = CollectRange(container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, frame, report);
+    if (read != CopyResult::Copied) return OutcomeOf(read);
+    return IsSoundIconFile(frame.data(), frame.size()) ? Outcome::Done : Outcome::ImageDamaged;
+  }
+  ImageCheck check(entry.Dir.BytesInRes);
   CopyResult read = CheckRange(container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, check, report);
   if (read != CopyResult::Copied) return OutcomeOf(read);
   return check.Finish() == ImageFault::None ? Outcome::Done : Outcome::ImageDamaged;

@@ -123,10 +123,28 @@ def container(images, kind=1, pad=0, reverse=False):
     return bytes(out)
 
 
+def riff_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + bytes(len(data) % 2)
+
+
+def animated(frames, sequence=None, rates=None, rate=10):
+    """An animated cursor of whole cursor or icon files, with optional steps and rates."""
+    steps = len(sequence) if sequence is not None else len(frames)
+    anih = struct.pack("<9I", 36, len(frames), steps, 0, 0, 0, 0, rate, 1 | (2 if sequence is not None else 0))
+    body = b"ACON" + riff_chunk(b"anih", anih)
+    if rates is not None:
+        body += riff_chunk(b"rate", struct.pack(f"<{len(rates)}I", *rates))
+    if sequence is not None:
+        body += riff_chunk(b"seq ", struct.pack(f"<{len(sequence)}I", *sequence))
+    body += riff_chunk(b"LIST", b"fram" + b"".join(riff_chunk(b"icon", frame) for frame in frames))
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def shown(*picks):
     return [f"shown at {size}: image {pick}" for size, pick in zip(SIZES, picks)]
 
 
+POINTER = container([(struct.pack("<BBBBHH", 32, 32, 0, 0, 3, 4), dib(32, 32, 1))], kind=2)
 SOUND = [(entry(16, 16, 32), dib(16, 16, 32)), (entry(32, 32, 8), dib(32, 32, 8)), (entry(0, 0, 32), png(256, 256))]
 SOUND_SHOWN = shown(1, 1, 1, 2, 2, 2, 2, 2, 2, 3)
 
@@ -150,9 +168,18 @@ CASES = [
       "image 2: 16x16 32 bits DIB: warning: it has the size and depth of image 1",
       "image 3: 256x256 24 bits PNG: warning: the directory says 8 bits, the image has 24; "
       "warning: the PNG image is not 8-bit RGBA"] + shown(2, 2, 1, 1, 1, 1, 1, 1, 1, 3)),
-    ("cursor", container([(struct.pack("<BBBBHH", 32, 32, 0, 0, 3, 4), dib(32, 32, 1))], kind=2), 0,
+    ("cursor", POINTER, 0,
      ["cursor, 1 image", "image 1: 32x32 1 bits DIB: ok"]),
     ("not a container", b"GIF89a" + bytes(30), 1, ["not an icon or cursor container"]),
+    ("animated", animated([POINTER, container([(entry(16, 16, 32), dib(16, 16, 32))], kind=2)], sequence=[0, 1, 0],
+                          rates=[5, 10, 20]), 0,
+     ["animated cursor, 2 frames, 3 steps", "step 1: frame 1 for 5/60 s", "step 2: frame 2 for 10/60 s",
+      "step 3: frame 1 for 20/60 s", "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok",
+      "frame 2: cursor, 1 image", "image 1: 16x16 32 bits DIB: ok"]),
+    ("animated with a damaged frame", animated([POINTER, container([(entry(16, 16, 8), dib(16, 16, 8))], kind=2)[:-1]]), 1,
+     ["animated cursor, 2 frames, 2 steps", "step 1: frame 1 for 10/60 s", "step 2: frame 2 for 10/60 s",
+      "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok", "frame 2: cursor, 1 image",
+      "image 1: damaged: its bytes run past the end of the file"]),
 ]
 
 
@@ -162,7 +189,8 @@ class CheckTable(unittest.TestCase):
         try:
             paths = []
             for name, data, _, _ in CASES:
-                path = os.path.join(folder, name.replace(" ", "-") + ".ico")
+                suffix = ".ani" if name.startswith("animated") else ".ico"
+                path = os.path.join(folder, name.replace(" ", "-") + suffix)
                 with open(path, "wb") as f:
                     f.write(data)
                 paths.append(path)
@@ -172,7 +200,7 @@ class CheckTable(unittest.TestCase):
                     self.assertEqual(code, status)
                     self.assertEqual(reports[path], lines)
                     self.assertEqual(verify([path])[path] == "ok", status == 0)
-            compare_with_user32(self, paths)
+            compare_with_user32(self, [p for p in paths if not p.endswith(".ani")])
         finally:
             shutil.rmtree(folder)
 
