@@ -88,6 +88,24 @@ std::string ReplacedEntryName(const std::string& containerStem) {
   return containerStem + "_" + std::to_string(kReplacedWidth) + "x" + std::to_string(kReplacedHeight) + "_1bit.ico";
 }
 
+const AniOfFrames& AnimatedCursor(uint32_t count) {
+  static std::map<uint32_t, AniOfFrames> made;
+  if (auto it = made.find(count); it != made.end()) return it->second;
+  test::AniFixture fixture;
+  Bytes frame = test::CursorFile(32, 32);
+  fixture.Frames.assign(count, frame);
+  fixture.Rates.assign(count, 6);
+  Bytes file = test::MakeAni(fixture);
+  AniOfFrames ani;
+  ani.Path = ScratchFolder() / ("frames-" + std::to_string(count) + ".ani");
+  ani.FrameBytes = uint32_t(frame.size());
+  // The frame list is the last chunk: its frames sit at the end, back to back.
+  size_t first = file.size() - size_t(count) * (8 + frame.size()) + 8;
+  for (uint32_t i = 0; i < count; ++i) ani.FrameOffsets.push_back(uint32_t(first + size_t(i) * (8 + frame.size())));
+  test::WriteBytes(ani.Path, file);
+  return made[count] = ani;
+}
+
 void CopyOver(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }

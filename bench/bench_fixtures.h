@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/fixtures.h"
 
@@ -30,6 +31,15 @@ std::filesystem::path ContainerOfOneImage(uint32_t bytes);
 std::filesystem::path ReplacingImageFile();
 // The name that image has in a container called `containerStem`.ico.
 std::string ReplacedEntryName(const std::string& containerStem);
+
+// An animated cursor of `count` frames, each a one-image 32-pixel 32-bit cursor, with a
+// "rate" chunk; the frames' data offsets and the size of each frame.
+struct AniOfFrames {
+  std::filesystem::path Path;
+  std::vector<uint32_t> FrameOffsets;
+  uint32_t FrameBytes = 0;
+};
+const AniOfFrames& AnimatedCursor(uint32_t count);
 
 // Copies a file, to restore a container that a benchmark rewrote.
 void CopyOver(const std::filesystem::path& from, const std::filesystem::path& to);

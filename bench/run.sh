@@ -33,6 +33,8 @@ scenarios = [
     ("delete one of 65,535 images", "BM_Delete/65535", "BM_FloorDelete/65535", 1.5),
     ("pack one into 65,535 images", "BM_Pack/65535", "BM_FloorPack/65535", 1.2),
     ("wcxhost list of 65,535 images", "BM_HostList/65535", "BM_ListPrinted/65535", 1.2),
+    ("list an .ani of 1,000 frames", "BM_AniList/1000", "BM_FloorAniList/1000", 1.2),
+    ("delete one of 1,000 .ani frames", "BM_AniDelete/1000", "BM_FloorAniDelete/1000", 1.5),
 ]
 for title, ours, floor, target in scenarios:
     if ours in best and floor in best:
@@ -47,6 +49,14 @@ for title, name in [("list", "BM_List"), ("delete one", "BM_Delete"), ("pack one
         growth = times[2] / times[1]
         cells = " ".join(f"{t:8.2f}ms" for t in times)
         print(f"{title:38} {cells} {growth:8.2f}  <= 10 {verdict(growth <= 10)}")
+
+print(f"\n{'.ani growth':38} {'1,000':>10} {'2,000':>10} {'4,000':>10} {'x 2,000':>8}  target")
+for title, name in [("list", "BM_AniList"), ("delete one", "BM_AniDelete")]:
+    times = [best.get(f"{name}/{n}") for n in (1000, 2000, 4000)]
+    if None not in times:
+        growth = times[2] / times[1]
+        cells = " ".join(f"{t:8.2f}ms" for t in times)
+        print(f"{title:38} {cells} {growth:8.2f}  <= 2.5 {verdict(growth <= 2.5)}")
 
 memory = sys.argv[2]
 print(f"\nmemory: {memory}")

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "container/container_head.h"
 #include "container/positioned_io.h"
 
 namespace zeb {
@@ -17,14 +18,15 @@ template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
                   ContainerType type, Catalog<CharT>& out) {
   uint32_t count = IconDirHeader::Load(head).Count;
-  // The header test guarantees that the first image offset is 6 + 16 * count. A header
-  // that announces more images than the file holds costs no allocation.
+  // The header test guarantees that the first image offset is at least 6 + 16 * count. A
+  // header that announces more images than the file holds costs no allocation.
   uint32_t directoryBytes = count * uint32_t(IconDirEntry::kBytes);
   uint8_t lastByte;
   if (count != 0 && !ReadAt(file, &lastByte, uint32_t(IconDirHeader::kBytes) + directoryBytes - 1, 1)) return false;
   std::vector<uint8_t> directory(directoryBytes);
   Catalog<CharT> catalog;
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
+  catalog.Type = type;
   catalog.Entries.reserve(count);
   if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
@@ -62,6 +64,57 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   out = std::move(catalog);
   return true;
 }
+
+template <class CharT>
+void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  Catalog<CharT> catalog;
+  catalog.NameBase.assign(nameBase.data(), nameBase.size());
+  catalog.Type = ContainerType::Animated;
+  catalog.FrameDigits = FrameDigits(layout.Frames.size());
+  catalog.Entries.reserve(layout.Frames.size());
+  for (size_t i = 0; i < layout.Frames.size(); ++i) {
+    const AniFrame& frame = layout.Frames[i];
+    ImageEntry e;
+    e.Dir.ImageOffset = frame.Data.Offset;
+    e.Dir.BytesInRes = frame.Data.Size;
+    e.UnpackedSize = frame.Data.Size;
+    e.Kind = frame.Type == ContainerType::Cursor ? EntryKind::CursorFrame : EntryKind::IconFrame;
+    e.Frame = uint32_t(i);
+    catalog.Entries.push_back(e);
+  }
+  catalog.Animation = std::move(layout);
+  out = std::move(catalog);
+}
+
+template <class CharT>
+Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  uint8_t head[kContainerHeadBytes] = {};
+  std::optional<ContainerType> read = ReadContainerHead(file, head);
+  if (!read) return Outcome::HeadUnreadable;
+  ContainerType type = *read;
+  if (type == ContainerType::Animated) {
+    std::optional<uint64_t> size = platform::SizeOf(file);
+    if (!size) return Outcome::CatalogueUnreadable;
+    AniLayout layout;
+    switch (ReadAniLayout(ByteSource::OfFile(file, *size), layout)) {
+      case AniReadOutcome::Read:
+        BuildAniCatalog(std::move(layout), nameBase, out);
+        return Outcome::Done;
+      case AniReadOutcome::Unknown:
+        return Outcome::NotAContainer;
+      case AniReadOutcome::Damaged:
+        return Outcome::CatalogueUnreadable;
+    }
+  }
+  if (type == ContainerType::None) return Outcome::NotAContainer;
+  return BuildCatalog(head, file, nameBase, type, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
+}
+
+template Outcome ReadCatalog(platform::FileHandle, TextView<char>, Catalog<char>&);
+template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
+
+template void BuildAniCatalog(AniLayout, TextView<char>, Catalog<char>&);
+template void BuildAniCatalog(AniLayout, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 
 template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<char>, ContainerType,
                            Catalog<char>&);

@@ -1,9 +1,11 @@
-// The one way image data moves between files: in chunks of at most 64 KiB, with a
-// progress report after each chunk through which the host can cancel.
+// The one way image data moves between files, or into the image check: in chunks of at
+// most 64 KiB, with a progress report after each chunk through which the host can cancel.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "container/image_check.h"
 #include "platform/file.h"
 #include "wcx/host_conventions.h"
 
@@ -57,5 +59,17 @@ CopyResult CopyRange(platform::FileHandle source, platform::FileHandle destinati
 template <class CharT>
 CopyResult WriteChunks(platform::FileHandle destination, uint32_t position, const uint8_t* bytes, uint32_t count,
                        const CopyProgress<CharT>& progress);
+
+// Reads `count` bytes from a position into `out`, with the reports a copy of them gives;
+// SourceEnded or ReadFailed when they are not all there.
+template <class CharT>
+CopyResult CollectRange(platform::FileHandle source, uint32_t sourcePosition, uint32_t count, std::vector<uint8_t>& out,
+                        const CopyProgress<CharT>& progress);
+
+// Reads `count` bytes from a position into the check, with the reports a copy of them
+// gives; SourceEnded or ReadFailed when they are not all there.
+template <class CharT>
+CopyResult CheckRange(platform::FileHandle source, uint32_t sourcePosition, uint32_t count, ImageCheck& check,
+                      const CopyProgress<CharT>& progress);
 
 }  // namespace zeb

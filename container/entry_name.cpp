@@ -62,20 +62,32 @@ char* Append(char* out, const char* text) {
   return out;
 }
 
-char* AppendDecimal(char* out, uint32_t value) {
+char* AppendDecimal(char* out, uint32_t value, uint32_t leastDigits = 1) {
   char digits[10];
-  int n = 0;
+  uint32_t n = 0;
   do {
     digits[n++] = char('0' + value % 10);
     value /= 10;
   } while (value != 0);
+  for (uint32_t pad = n; pad < leastDigits && pad < 10; ++pad) *out++ = '0';
   while (n > 0) *out++ = digits[--n];
   return out;
 }
 }  // namespace
 
-EntrySuffix FormatEntrySuffix(const ImageEntry& e) {
+uint32_t FrameDigits(size_t frameCount) {
+  uint32_t digits = 1;
+  for (size_t highest = frameCount > 0 ? frameCount - 1 : 0; highest >= 10; highest /= 10) ++digits;
+  return digits < 3 ? 3 : digits;
+}
+
+EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits) {
   EntrySuffix suffix;
+  if (IsFrame(e.Kind)) {
+    char* out = AppendDecimal(Append(suffix.Text, "_frame_"), e.Frame, frameDigits);
+    *Append(out, e.Kind == EntryKind::CursorFrame ? ".cur" : ".ico") = 0;
+    return suffix;
+  }
   char* out = Append(suffix.Text, "_");
   out = Append(AppendDecimal(out, e.Width), "x");
   out = Append(AppendDecimal(out, e.Height), "_");

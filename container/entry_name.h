@@ -28,13 +28,17 @@ TextView<CharT> StripExtension(TextView<CharT> name);
 template <class CharT>
 TextView<CharT> EntryNameBase(const CharT* containerPath);
 
-// "_WxH_Nbit.ico", "_WxH_Nbit.cur" or "_WxH_Nbit_ORDINAL.png", in ASCII. Kept off the
+// "_WxH_Nbit.ico", "_WxH_Nbit.cur" or "_WxH_Nbit_ORDINAL.png", in ASCII; for a frame
+// "_frame_NNN.cur" or ".ico", its index in at least `frameDigits` digits. Kept off the
 // heap: handing out a header must not fail for want of memory.
 struct EntrySuffix {
   char Text[64];
   operator std::string_view() const { return Text; }
 };
-EntrySuffix FormatEntrySuffix(const ImageEntry& entry);
+EntrySuffix FormatEntrySuffix(const ImageEntry& entry, uint32_t frameDigits = 0);
+
+// The digits frame names are given: enough for the highest index, and at least three.
+uint32_t FrameDigits(size_t frameCount);
 
 // Writes base + suffix + NUL into a buffer of `capacity` characters. When that does not
 // fit, the base is shortened (never inside a character) and the suffix kept whole.

@@ -1,11 +1,12 @@
 #include "container/icon_format.h"
 
+#include <cstring>
+
 namespace zeb {
 
-ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes]) {
-  IconDirHeader header = IconDirHeader::Load(head);
-  uint32_t firstOffset = LoadLe32(head + 18);
-  if (uint32_t(header.Count) * IconDirEntry::kBytes + IconDirHeader::kBytes != firstOffset) return ContainerType::None;
+namespace {
+
+ContainerType TypeWordOf(const uint8_t (&head)[kContainerHeadBytes]) {
   switch (LoadLe32(head)) {
     case 0x10000:
       return ContainerType::Icon;
@@ -14,6 +15,43 @@ ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes]) 
     default:
       return ContainerType::None;
   }
+}
+
+uint32_t DirectoryEnd(const uint8_t (&head)[kContainerHeadBytes]) {
+  return uint32_t(IconDirHeader::Load(head).Count) * IconDirEntry::kBytes + IconDirHeader::kBytes;
+}
+
+}  // namespace
+
+bool BeginsImage(const uint8_t (&bytes)[kImageSignatureBytes]) {
+  if (std::memcmp(bytes, kPngStreamSignature, sizeof kPngStreamSignature) == 0) return true;
+  switch (LoadLe32(bytes)) {
+    case 12:
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t FirstImageToProbe(const uint8_t (&head)[kContainerHeadBytes]) {
+  uint32_t firstOffset = LoadLe32(head + 18);
+  // A directory of no images has no first image: its offset word is not one.
+  if (TypeWordOf(head) == ContainerType::None || IconDirHeader::Load(head).Count == 0) return 0;
+  return firstOffset > DirectoryEnd(head) ? firstOffset : 0;
+}
+
+ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes], const uint8_t* firstImage) {
+  ContainerType type = TypeWordOf(head);
+  if (LoadLe32(head + 18) == DirectoryEnd(head)) return type;
+  if (FirstImageToProbe(head) == 0 || firstImage == nullptr) return ContainerType::None;
+  uint8_t signature[kImageSignatureBytes];
+  std::memcpy(signature, firstImage, sizeof signature);
+  return BeginsImage(signature) ? type : ContainerType::None;
 }
 
 }  // namespace zeb

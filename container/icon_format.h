@@ -22,7 +22,8 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2 };
+// Icon and cursor are the type word of their header; an animated cursor has none.
+enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2, Animated = 0x100 };
 
 // 6 bytes at offset 0.
 struct IconDirHeader {
@@ -92,8 +93,24 @@ constexpr size_t kContainerHeadBytes = OneImageHeader::kBytes;
 // The bytes of each image read to tell PNG from DIB and to find its size and depth.
 constexpr size_t kImageHeadBytes = 44;
 
-// Icon or cursor when the first image's data starts right after the directory and the
-// type word is 1 or 2 with a zero reserved word; None otherwise.
-ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes]);
+// The bytes at the first image's offset that tell image data from anything else: the
+// PNG signature, or a DIB header's size word.
+constexpr size_t kImageSignatureBytes = 8;
+// The eight bytes every PNG stream begins with.
+constexpr uint8_t kPngStreamSignature[kImageSignatureBytes] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Icon or cursor when the type word is 1 or 2 with a zero reserved word, and the first
+// image's data starts right after the directory; or starts later (padding, or images in
+// another order than the directory, as other writers make and readers accept) and
+// `firstImage`, its first kImageSignatureBytes or null where they could not be read,
+// begins an image. None otherwise.
+ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes], const uint8_t* firstImage = nullptr);
+
+// Where the first image's data would have to be read for IsIconContainerHeader to decide:
+// nonzero only when the head alone cannot tell a container.
+uint32_t FirstImageToProbe(const uint8_t (&head)[kContainerHeadBytes]);
+
+// Whether the bytes begin a DIB header of a known size or a PNG stream.
+bool BeginsImage(const uint8_t (&bytes)[kImageSignatureBytes]);
 
 }  // namespace zeb

@@ -7,15 +7,29 @@
 
 namespace zeb {
 
-// Container type (0 icon, 1 cursor) plus 2 for PNG-compressed data.
-enum class EntryKind : uint32_t { IconDib = 0, CursorDib = 1, IconPng = 2, CursorPng = 3 };
+// Container type (0 icon, 1 cursor) plus 2 for PNG-compressed data, plus 4 for a frame of
+// an animated cursor, which is a whole icon or cursor file.
+enum class EntryKind : uint32_t {
+  IconDib = 0,
+  CursorDib = 1,
+  IconPng = 2,
+  CursorPng = 3,
+  IconFrame = 4,
+  CursorFrame = 5
+};
 
 inline bool IsPng(EntryKind kind) { return kind == EntryKind::IconPng || kind == EntryKind::CursorPng; }
+inline bool IsFrame(EntryKind kind) { return kind == EntryKind::IconFrame || kind == EntryKind::CursorFrame; }
+// Extracted as stored, with no header put in front.
+inline bool IsStoredWhole(EntryKind kind) { return IsPng(kind) || IsFrame(kind); }
 
 // Depth byte in bits 56-63, width in bits 28-55, height in bits 0-27.
 using ImageKey = uint64_t;
 
 ImageKey MakeImageKey(uint8_t depthByte, uint32_t width, uint32_t height);
+// The width and height a key was made of.
+inline uint32_t KeyWidth(ImageKey key) { return uint32_t(key >> 28) & ((1u << 28) - 1); }
+inline uint32_t KeyHeight(ImageKey key) { return uint32_t(key) & ((1u << 28) - 1); }
 // 1 bit gives 0xFF ... 32 bits 0xE0: the fewer colours, the higher the key.
 uint8_t DibDepthByte(uint32_t bitCount);
 // 24 for truecolour, 8 for indexed colour, 32 for everything else.
@@ -33,6 +47,7 @@ struct ImageEntry {
   uint32_t Height = 0;
   uint32_t Depth = 0;
   uint32_t PngOrdinal = 0;  // place among the container's PNG images
+  uint32_t Frame = 0;       // a frame's index
 };
 
 // Fills an entry from its directory record and the first 44 bytes of its data. A PNG

@@ -15,12 +15,14 @@ enum class Outcome {
   NothingHandedOut,      // an entry was to be processed before any was handed out
   OpenFailed,            // the container or a listed file would not open
   HeadUnreadable,        // the container's first bytes could not be read
-  NotAContainer,         // they are not an icon or cursor header
+  NotAContainer,         // they are not an icon or cursor header, nor an animated cursor's
+  NoFramesLeft,          // a deletion would leave an animated cursor without frames
   CatalogueUnreadable,   // the directory or an image head lies outside the file
   AttributesUnreadable,  // the container's attributes, needed to hand them on
   CreateFailed,          // a file to write could not be made
   ImageMissing,          // image data that the directory promises runs past the end
   ReadFailed,            // the container would not give data it holds
+  ImageDamaged,          // image data that no reader can get right
   WriteShort,            // a write fell short
   TooLarge,              // the result would pass the format's 32-bit offsets
   ReplaceFailed,         // the new container could not take the old one's place

@@ -13,9 +13,10 @@ std::optional<Candidate<CharT>> ExamineCandidate(std::basic_string<CharT> path, 
   if (container != nullptr && platform::SameFile(file.Get(), container).value_or(true)) return std::nullopt;
   std::optional<uint64_t> size = platform::SizeOf(file.Get());
   if (!size) return std::nullopt;
-  std::optional<std::vector<CandidateImage>> images = ReadCandidateImages(ByteSource::OfFile(file.Get(), *size));
+  ContainerType type = ContainerType::None;
+  std::optional<std::vector<CandidateImage>> images = ReadCandidateImages(ByteSource::OfFile(file.Get(), *size), &type);
   if (!images) return std::nullopt;
-  return Candidate<CharT>{std::move(path), std::move(*nativePath), std::move(*images)};
+  return Candidate<CharT>{std::move(path), std::move(*nativePath), std::move(*images), *size, type};
 }
 
 template std::optional<Candidate<char>> ExamineCandidate(std::basic_string<char>, platform::FileHandle);

@@ -15,6 +15,8 @@ struct Candidate {
   std::basic_string<CharT> Path;  // the source folder and the listed name, as the host gave them
   platform::NativePath NativePath;
   std::vector<CandidateImage> Images;  // in the file's order
+  uint64_t Size = 0;
+  ContainerType Type = ContainerType::None;  // of an icon or cursor file; None for a PNG or BMP file
 };
 
 // The file's images; none for a file that offers none (missing, a folder, unreadable,

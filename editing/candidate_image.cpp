@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "container/container_head.h"
 #include "container/png_head.h"
 
 namespace zeb {
@@ -43,11 +44,11 @@ std::optional<CandidateImage> ReadBitmapFile(const uint8_t* head, size_t size, u
   return image;
 }
 
-std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kContainerHeadBytes],
+std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kContainerHeadBytes], ContainerType type,
                                                         const ByteSource& file) {
-  ContainerType type = IsIconContainerHeader(head);
   uint32_t count = IconDirHeader::Load(head).Count;
-  if (type == ContainerType::None || count == 0) return std::nullopt;
+  // An animated cursor is no image to pack.
+  if ((type != ContainerType::Icon && type != ContainerType::Cursor) || count == 0) return std::nullopt;
   std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
   if (!file.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) return std::nullopt;
   std::vector<CandidateImage> images;
@@ -74,7 +75,7 @@ std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kC
 
 }  // namespace
 
-std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file) {
+std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file, ContainerType* fileType) {
   if (file.Size() > kMostFileBytes) return std::nullopt;
   uint8_t head[kBitmapHeadBytes] = {};
   size_t size = size_t(std::min<uint64_t>(file.Size(), sizeof head));
@@ -87,9 +88,12 @@ std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource&
   } else if (size >= kContainerHeadBytes) {
     uint8_t containerHead[kContainerHeadBytes];
     std::copy(head, head + kContainerHeadBytes, containerHead);
-    return ReadIconFile(containerHead, file);
+    ContainerType type = ProbeContainerHead(containerHead, file);
+    if (fileType != nullptr) *fileType = type;
+    return ReadIconFile(containerHead, type, file);
   }
   if (!single) return std::nullopt;
+  if (fileType != nullptr) *fileType = ContainerType::None;
   return std::vector<CandidateImage>{*single};
 }
 

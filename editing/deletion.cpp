@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "container/catalog.h"
+#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"
+#include "editing/ani_writing.h"
 #include "editing/name_match.h"
 
 namespace zeb {
@@ -20,56 +22,63 @@ int ReportedDeletion(const IconDirEntry& dir, const TotalShare& share) {
   return dir.BytesInRes > uint32_t(INT_MAX) ? INT_MAX : int(dir.BytesInRes);
 }
 
-// Everything from the catalogue on; the container is open and known to be one.
+// The entries' names as the host listed them, in a field of its size, one at a time.
 template <class CharT>
-Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, platform::UniqueFile& container,
-                const uint8_t (&head)[kContainerHeadBytes], ContainerType type, const CharT* deleteList,
-                wcx::ProgressProcOf<CharT> progress) {
-  // Without its attributes the rewritten container could not be given them back.
-  std::optional<uint32_t> savedAttributes = platform::ReadAttributes(nativePath);
-  if (!savedAttributes) return Outcome::AttributesUnreadable;
-  Catalog<CharT> catalog;
-  if (!BuildCatalog<CharT>(head, container.Get(), EntryNameBase(containerPath), type, catalog))
-    return Outcome::CatalogueUnreadable;
-  size_t count = catalog.Entries.size();
-
-  // Names are matched as the host listed them, in a field of its size.
-  CharT name[wcx::HostText<CharT>::kNameCapacity];
-  auto nameOf = [&](size_t i) {
-    size_t length = catalog.EntryName(catalog.Entries[i], name, wcx::HostText<CharT>::kNameCapacity);
-    return std::basic_string_view<CharT>(name, length);
-  };
-  DeleteList<CharT> listed(deleteList);
-  std::vector<bool> deleted(count);
-  size_t remaining = count;
-  for (size_t i = 0; i < count; ++i) {
-    deleted[i] = listed.Matches(nameOf(i));
-    remaining -= deleted[i];
+class EntryNames {
+ public:
+  explicit EntryNames(const Catalog<CharT>& catalog) : catalog_(catalog) {}
+  const CharT* operator()(size_t i) { return View(i).data(); }
+  std::basic_string_view<CharT> View(size_t i) {
+    size_t length = catalog_.EntryName(catalog_.Entries[i], name_, wcx::HostText<CharT>::kNameCapacity);
+    return std::basic_string_view<CharT>(name_, length);
   }
-  if (remaining == count) return Outcome::Done;
 
-  std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
-  if (!temp) return Outcome::CreateFailed;
+ private:
+  const Catalog<CharT>& catalog_;
+  CharT name_[wcx::HostText<CharT>::kNameCapacity];
+};
 
-  TotalShare share;
-  for (size_t i = 0; i < count; ++i) share.Total += catalog.Entries[i].Dir.BytesInRes;
-  // Kept images are reported under their names, with no sizes of their own.
-  CopyProgress<CharT> report{progress, name, SizeReport::Nothing};
-  if (wcx::kDeletionReportsTotalPercent) report = {progress, name, SizeReport::Share, &share};
+// The deleted images' share of the whole and the reports of kept ones: under their
+// names, with no sizes of their own.
+template <class CharT>
+struct DeletionReport {
+  TotalShare Share;
+  CopyProgress<CharT> Kept;
+
+  DeletionReport(const Catalog<CharT>& catalog, wcx::ProgressProcOf<CharT> progress) {
+    for (const ImageEntry& e : catalog.Entries) Share.Total += e.Dir.BytesInRes;
+    Kept = {progress, nullptr, SizeReport::Nothing};
+    if (wcx::kDeletionReportsTotalPercent) Kept = {progress, nullptr, SizeReport::Share, &Share};
+  }
+  CopyProgress<CharT> KeptAs(const CharT* name) const {
+    CopyProgress<CharT> kept = Kept;
+    kept.Name = name;
+    return kept;
+  }
+  bool Deleted(const IconDirEntry& dir, const CharT* name) {
+    Share.Done += dir.BytesInRes;
+    return Kept.Report(name, ReportedDeletion(dir, Share));
+  }
+};
+
+// The icon or cursor without its deleted images: the kept ones copied behind a new directory.
+template <class CharT>
+Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, size_t remaining,
+                   platform::FileHandle container, platform::FileHandle temp, EntryNames<CharT>& names,
+                   DeletionReport<CharT>& report) {
   std::vector<uint8_t> directory(remaining * IconDirEntry::kBytes);
   uint8_t* nextEntry = directory.data();
   uint64_t offset = IconDirHeader::kBytes + directory.size();
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < catalog.Entries.size(); ++i) {
     const IconDirEntry& dir = catalog.Entries[i].Dir;
-    nameOf(i);
+    const CharT* name = names(i);
     if (deleted[i]) {
-      share.Done += dir.BytesInRes;
-      if (!report.Report(name, ReportedDeletion(dir, share))) return Outcome::Cancelled;
+      if (!report.Deleted(dir, name)) return Outcome::Cancelled;
       continue;
     }
-    if (offset + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container.Get(), dir.ImageOffset, dir.BytesInRes);
+    if (offset + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container, dir.ImageOffset, dir.BytesInRes);
     CopyResult copied =
-        CopyRange<CharT>(container.Get(), temp->Get(), dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report);
+        CopyRange<CharT>(container, temp, dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report.KeptAs(name));
     if (copied != CopyResult::Copied) return OutcomeOf(copied);
     IconDirEntry moved = dir;
     moved.ImageOffset = uint32_t(offset);
@@ -81,14 +90,77 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
   uint8_t header[OneImageHeader::kBytes];
   uint32_t headerBytes = IconDirHeader::kBytes;
   if (remaining == 0) {
-    OneImageHeader::Empty(type).Store(header);
+    OneImageHeader::Empty(catalog.Type).Store(header);
     headerBytes = OneImageHeader::kBytes;
   } else {
-    IconDirHeader{0, static_cast<uint16_t>(type), static_cast<uint16_t>(remaining)}.Store(header);
+    IconDirHeader{0, static_cast<uint16_t>(catalog.Type), static_cast<uint16_t>(remaining)}.Store(header);
   }
-  if (!WriteAt(temp->Get(), header, 0, headerBytes) ||
-      (remaining != 0 && !WriteAt(temp->Get(), directory.data(), IconDirHeader::kBytes, uint32_t(directory.size()))))
+  if (!WriteAt(temp, header, 0, headerBytes) ||
+      (remaining != 0 && !WriteAt(temp, directory.data(), IconDirHeader::kBytes, uint32_t(directory.size()))))
     return Outcome::WriteShort;
+  return Outcome::Done;
+}
+
+// The animated cursor without its deleted frames and their steps. Deleted frames are
+// reported in their place among the kept ones; chunks that are no frames pass unreported,
+// as the host hears only of entries.
+template <class CharT>
+Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, platform::FileHandle container,
+                      platform::FileHandle temp, EntryNames<CharT>& names, DeletionReport<CharT>& report) {
+  AniEdit edit;
+  edit.Deleted = deleted;
+  std::optional<AniPlan> plan = PlanAniRewrite(catalog.Animation, edit);
+  if (!plan) return Outcome::TooLarge;
+  size_t reportedUpTo = 0;
+  auto reportDeleted = [&](size_t before) {
+    for (; reportedUpTo < before && reportedUpTo < deleted.size(); ++reportedUpTo) {
+      if (deleted[reportedUpTo] && !report.Deleted(catalog.Entries[reportedUpTo].Dir, names(reportedUpTo)))
+        return false;
+    }
+    return true;
+  };
+  Outcome written = WriteAniPlan(*plan, temp, [&](const AniPiece& piece, uint32_t at) {
+    if (piece.OldFrame == AniPiece::kNoFrame)
+      return OutcomeOf(CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, CopyProgress<CharT>{}));
+    if (!reportDeleted(piece.OldFrame)) return Outcome::Cancelled;
+    return OutcomeOf(
+        CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, report.KeptAs(names(piece.OldFrame))));
+  });
+  if (written != Outcome::Done) return written;
+  return reportDeleted(deleted.size()) ? Outcome::Done : Outcome::Cancelled;
+}
+
+// Everything from the catalogue on; the container is open.
+template <class CharT>
+Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, platform::UniqueFile& container,
+                const CharT* deleteList, wcx::ProgressProcOf<CharT> progress) {
+  Catalog<CharT> catalog;
+  if (Outcome read = ReadCatalog<CharT>(container.Get(), EntryNameBase(containerPath), catalog); read != Outcome::Done)
+    return read;
+  bool animated = catalog.Type == ContainerType::Animated;
+  // Without its attributes the rewritten container could not be given them back.
+  std::optional<uint32_t> savedAttributes = platform::ReadAttributes(nativePath);
+  if (!savedAttributes) return Outcome::AttributesUnreadable;
+  size_t count = catalog.Entries.size();
+
+  EntryNames<CharT> names(catalog);
+  DeleteList<CharT> listed(deleteList);
+  std::vector<bool> deleted(count);
+  size_t remaining = count;
+  for (size_t i = 0; i < count; ++i) {
+    deleted[i] = listed.Matches(names.View(i));
+    remaining -= deleted[i];
+  }
+  if (remaining == count) return Outcome::Done;
+  // An animated cursor without frames is no cursor.
+  if (animated && remaining == 0) return Outcome::NoFramesLeft;
+
+  std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
+  if (!temp) return Outcome::CreateFailed;
+  DeletionReport<CharT> report(catalog, progress);
+  Outcome written = animated ? WriteAnimated(catalog, deleted, container.Get(), temp->Get(), names, report)
+                             : WriteIcons(catalog, deleted, remaining, container.Get(), temp->Get(), names, report);
+  if (written != Outcome::Done) return written;
   container.Reset();
   return temp->ReplaceContainer(nativePath, *savedAttributes) ? Outcome::Done : Outcome::ReplaceFailed;
 }
@@ -103,11 +175,7 @@ Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::
   if (!nativePath) return Outcome::OpenFailed;
   platform::UniqueFile container(platform::OpenForReading(*nativePath));
   if (!container) return Outcome::OpenFailed;
-  uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(container.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  ContainerType type = IsIconContainerHeader(head);
-  if (type == ContainerType::None) return Outcome::NotAContainer;
-  return Rewrite(containerPath, *nativePath, container, head, type, deleteList, progress);
+  return Rewrite(containerPath, *nativePath, container, deleteList, progress);
 }
 
 template Outcome DeleteEntries(const char*, const char*, wcx::tProcessDataProc);

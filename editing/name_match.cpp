@@ -49,6 +49,13 @@ std::basic_string<CharT> Folded(std::basic_string_view<CharT> text) {
 }  // namespace
 
 template <class CharT>
+std::basic_string<CharT> ComparableName(std::basic_string_view<CharT> name) {
+  std::basic_string<CharT> comparable = Folded(name);
+  NormalizeSlashes(comparable);
+  return comparable;
+}
+
+template <class CharT>
 DeleteList<CharT>::DeleteList(const CharT* list) {
   const CharT wildcard[] = {CharT('*'), CharT('.'), CharT('*'), 0};
   ForEachListedName(list, [&](std::basic_string_view<CharT> listed) {
@@ -64,8 +71,7 @@ DeleteList<CharT>::DeleteList(const CharT* list) {
 
 template <class CharT>
 bool DeleteList<CharT>::Matches(std::basic_string_view<CharT> entryName) const {
-  Text name = Folded(entryName);
-  NormalizeSlashes(name);
+  Text name = ComparableName(entryName);
   if (Names.count(name) != 0) return true;
   for (size_t length : PrefixLengths) {
     if (length > name.size()) break;
@@ -80,6 +86,8 @@ template std::optional<size_t> ExtensionPart(std::basic_string_view<char>);
 template std::optional<size_t> ExtensionPart(std::basic_string_view<platform::WideChar>);
 template void NormalizeSlashes(std::basic_string<char>&);
 template void NormalizeSlashes(std::basic_string<platform::WideChar>&);
+template std::basic_string<char> ComparableName(std::basic_string_view<char>);
+template std::basic_string<platform::WideChar> ComparableName(std::basic_string_view<platform::WideChar>);
 template class DeleteList<char>;
 template class DeleteList<platform::WideChar>;
 

@@ -24,6 +24,11 @@ std::optional<size_t> ExtensionPart(std::basic_string_view<CharT> path);
 template <class CharT>
 void NormalizeSlashes(std::basic_string<CharT>& text);
 
+// The name as names are compared: ASCII letters in one case, forward slashes turned into
+// the folder separator.
+template <class CharT>
+std::basic_string<CharT> ComparableName(std::basic_string_view<CharT> name);
+
 // The host's delete list, prepared once so that each entry name is matched in time that
 // does not grow with the list. An entry matches a listed name that is the same name,
 // "*.*", or a prefix followed by "*.*".

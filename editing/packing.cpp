@@ -1,13 +1,16 @@
 #include "editing/packing.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "container/catalog.h"
+#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"
+#include "editing/ani_writing.h"
 #include "editing/bitmap_file.h"
 #include "editing/candidate.h"
 #include "editing/host_list.h"
@@ -18,6 +21,8 @@ namespace zeb {
 namespace {
 
 constexpr uint32_t kMostImages = 65535;
+// A new animated cursor shows each step for 1/6 s.
+constexpr uint32_t kNewDisplayRate = 10;
 
 // The container as it stands before packing: its images, type and attributes. A missing
 // container is an empty one whose type comes from its extension.
@@ -37,21 +42,29 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
     if (platform::ReadAttributes(nativePath)) return Outcome::OpenFailed;
     std::basic_string_view<CharT> path(containerPath);
     std::optional<size_t> dot = ExtensionPart(path);
-    const CharT cur[] = {CharT('.'), CharT('C'), CharT('U'), CharT('R'), 0};
-    bool cursor = dot && CompareNoCase(path.data() + *dot, cur) == 0;
-    existing.Type = cursor ? ContainerType::Cursor : ContainerType::Icon;
+    auto extensionIs = [&](char a, char b, char c) {
+      const CharT extension[] = {CharT('.'), CharT(a), CharT(b), CharT(c), 0};
+      return dot && CompareNoCase(path.data() + *dot, extension) == 0;
+    };
+    existing.Type = extensionIs('C', 'U', 'R')   ? ContainerType::Cursor
+                    : extensionIs('A', 'N', 'I') ? ContainerType::Animated
+                                                 : ContainerType::Icon;
     existing.Attributes = platform::NewFileAttributes();
+    if (existing.Type == ContainerType::Animated) {
+      AniHeader& header = existing.Images.Animation.Header;
+      header.DisplayRate = kNewDisplayRate;
+      header.Flags = AniHeader::kIconFrames;
+      header.Planes = 1;
+    }
     return Outcome::Done;
   }
-  uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(existing.File.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  existing.Type = IsIconContainerHeader(head);
-  if (existing.Type == ContainerType::None) return Outcome::NotAContainer;
+  if (Outcome read = ReadCatalog<CharT>(existing.File.Get(), EntryNameBase(containerPath), existing.Images);
+      read != Outcome::Done)
+    return read;
+  existing.Type = existing.Images.Type;
   std::optional<uint32_t> attributes = platform::ReadAttributes(nativePath);
   if (!attributes) return Outcome::AttributesUnreadable;
   existing.Attributes = *attributes;
-  if (!BuildCatalog<CharT>(head, existing.File.Get(), EntryNameBase(containerPath), existing.Type, existing.Images))
-    return Outcome::CatalogueUnreadable;
   return Outcome::Done;
 }
 
@@ -124,6 +137,107 @@ bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const st
   return true;
 }
 
+// A packed file as a frame: an icon or cursor file whole, or a PNG or BMP file made the
+// one-image file of the animation's kind that packing it into a new container would make.
+template <class CharT>
+uint64_t FrameBytes(const Candidate<CharT>& file) {
+  return file.Type != ContainerType::None ? file.Size : OneImageHeader::kBytes + file.Images.front().Dir.BytesInRes;
+}
+
+// Packing into an animated cursor: a file listed under a frame's name takes that frame's
+// place and keeps its steps; every other one becomes a new last frame with a step of its own.
+template <class CharT>
+Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& nativePath, const CharT* sourceFolder,
+                   const CharT* addList, int flags, wcx::ProgressProcOf<CharT> progress) {
+  const Catalog<CharT>& catalog = existing.Images;
+  size_t count = catalog.Entries.size();
+  std::unordered_map<std::basic_string<CharT>, uint32_t> frameOfName;
+  {
+    CharT name[wcx::HostText<CharT>::kNameCapacity];
+    for (size_t i = 0; i < count; ++i) {
+      size_t length = catalog.EntryName(catalog.Entries[i], name, wcx::HostText<CharT>::kNameCapacity);
+      frameOfName.emplace(ComparableName(std::basic_string_view<CharT>(name, length)), uint32_t(i));
+    }
+  }
+  std::vector<Candidate<CharT>> packed;
+  AniEdit edit;
+  edit.Replaced.resize(count);
+  std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
+  ForEachListedName(addList, [&](std::basic_string_view<CharT> name) {
+    if (NamesFolder(name, platform::kSeparator)) return true;
+    std::optional<Candidate<CharT>> file =
+        ExamineCandidate(folder + std::basic_string<CharT>(name), existing.File.Get());
+    if (!file || FrameBytes(*file) > UINT32_MAX) return true;
+    PackedFrame placed{uint32_t(packed.size()), uint32_t(FrameBytes(*file))};
+    auto named = frameOfName.find(ComparableName(name));
+    if (named == frameOfName.end()) {
+      edit.Appended.push_back(placed);
+    } else if (!edit.Replaced[named->second]) {
+      edit.Replaced[named->second] = placed;
+    } else {
+      return true;  // of several files for one frame the first is packed
+    }
+    packed.push_back(std::move(*file));
+    return true;
+  });
+  if (packed.empty()) return Outcome::NoFiles;
+  if (count + edit.Appended.size() > kMostAniFrames) return Outcome::TooManyImages;
+  AniLayout& layout = existing.Images.Animation;
+  if (count == 0 && layout.Chunks.empty()) {
+    const CandidateImage& first = packed[edit.Appended.front().Source].Images.front();
+    layout.Header.Width = KeyWidth(first.Key);
+    layout.Header.Height = KeyHeight(first.Key);
+    layout.Header.BitCount = first.BitCount;
+  }
+  std::optional<AniPlan> plan = PlanAniRewrite(layout, edit);
+  if (!plan) return Outcome::TooLarge;
+
+  // New frames made of pictures take the kind of the frames there are.
+  ContainerType pictureKind =
+      count != 0 && catalog.Entries[0].Kind == EntryKind::IconFrame ? ContainerType::Icon : ContainerType::Cursor;
+
+  // Made now: once the container is replaced, nothing may fail for want of memory.
+  const std::vector<size_t> noneLeftOut(packed.size(), 0);
+
+  std::optional<TempFile> target = CreateTempBeside(nativePath, "ZEB1");
+  if (!target) return Outcome::CreateFailed;
+  SourceFiles<CharT> sources;
+  Outcome written = WriteAniPlan(*plan, target->Get(), [&](const AniPiece& piece, uint32_t at) {
+    if (piece.Source == AniPiece::From::Container) {
+      return OutcomeOf(CopyRange<CharT>(existing.File.Get(), target->Get(), piece.Offset, at, piece.Size,
+                                        {progress, nullptr, SizeReport::Nothing}));
+    }
+    const Candidate<CharT>& frame = packed[piece.Packed];
+    if (frame.Type == ContainerType::None) {
+      const CandidateImage& image = frame.Images.front();
+      OneImageHeader header = OneImageHeader::For(pictureKind, EntryIn(image, pictureKind));
+      uint8_t bytes[OneImageHeader::kBytes];
+      header.Store(bytes);
+      if (!WriteAt(target->Get(), bytes, at, sizeof bytes)) return Outcome::WriteShort;
+      header.Dir.ImageOffset = at + uint32_t(sizeof bytes);
+      const BitmapLayout* bitmap = image.Bitmap ? &*image.Bitmap : nullptr;
+      return CopyImage<CharT>({header.Dir, image.Key, image.Dir.ImageOffset, &frame, bitmap}, existing.File.Get(),
+                              target->Get(), sources, progress);
+    }
+    // The file is read again now; one that changed since it was examined fails here.
+    platform::FileHandle source = sources.Open(frame);
+    if (source == nullptr) return Outcome::PackedFileUnreadable;
+    CopyResult copied = CopyRange<CharT>(source, target->Get(), 0, at, piece.Size,
+                                         {progress, frame.Path.c_str(), SizeReport::ChunkBytes});
+    if (copied == CopyResult::SourceEnded || copied == CopyResult::ReadFailed ||
+        (copied == CopyResult::Copied && platform::SizeOf(source) != uint64_t(piece.Size)))
+      return Outcome::PackedFileUnreadable;
+    return OutcomeOf(copied);
+  });
+  if (written != Outcome::Done) return written;
+  existing.File.Reset();
+  sources.Close();
+  if (!target->ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
+  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(packed, noneLeftOut))
+    return Outcome::SourceNotRemoved;
+  return Outcome::Done;
+}
+
 template <class CharT>
 Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath, const CharT* sourceFolder,
              const CharT* addList, int flags, wcx::ProgressProcOf<CharT> progress) {
@@ -132,6 +246,8 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
 
   char separator = platform::kSeparator;
   if (CountFileNames(addList, separator) == 0) return Outcome::NoFiles;
+  if (existing.Type == ContainerType::Animated)
+    return PackFrames(existing, nativePath, sourceFolder, addList, flags, progress);
   std::vector<Candidate<CharT>> candidates;
   std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
   ForEachListedName(addList, [&](std::basic_string_view<CharT> name) {

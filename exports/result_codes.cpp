@@ -33,8 +33,8 @@ constexpr OutcomeCode kReadHeader[] = {
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},
 };
 
-// Otherwise (nothing handed out yet, image data that runs past the end, exhausted
-// memory): E_BAD_DATA.
+// Otherwise (nothing handed out yet, image data that runs past the end or that a test
+// found damaged, exhausted memory): E_BAD_DATA.
 constexpr OutcomeCode kProcessFile[] = {
     {Outcome::Done, E_SUCCESS},
     {Outcome::UnknownHandle, E_BAD_ARCHIVE},
@@ -64,6 +64,7 @@ constexpr OutcomeCode kDelete[] = {
     {Outcome::CatalogueUnreadable, E_BAD_DATA},
     {Outcome::ImageMissing, E_BAD_DATA},
     {Outcome::CreateFailed, E_ECREATE},
+    {Outcome::NoFramesLeft, E_NOT_SUPPORTED},
 };
 
 // What only packing meets; the rest as for a deletion.

@@ -186,6 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t pick = input.Byte();
   Bytes raw = input.Take(input.Byte());
   Bytes container = input.Rest();
+  // Animated cursors have a target of their own.
+  if (IsAnimatedCursor(container)) return 0;
   if (options & kWide) {
     Run<WideChar>(options, cancel, fault, pick, raw, container);
   } else {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "container/ani_format.h"
 #include "plugin/archive_registry.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -38,7 +39,16 @@ ContainerType TypeOf(const Bytes& file) {
   if (file.size() < kContainerHeadBytes) return ContainerType::None;
   uint8_t head[kContainerHeadBytes];
   std::copy(file.begin(), file.begin() + kContainerHeadBytes, head);
-  return IsIconContainerHeader(head);
+  uint32_t probe = FirstImageToProbe(head);
+  bool probed = probe != 0 && InRange(file, probe, kImageSignatureBytes);
+  return IsIconContainerHeader(head, probed ? file.data() + probe : nullptr);
+}
+
+bool IsAnimatedCursor(const Bytes& file) {
+  uint8_t head[kRiffHeadBytes];
+  if (file.size() < sizeof head) return false;
+  std::copy(file.begin(), file.begin() + sizeof head, head);
+  return IsAniContainerHeader(head);
 }
 
 IconDirEntry DirEntryOf(const Bytes& container, size_t index) {

@@ -67,6 +67,8 @@ std::basic_string<CharT> HostList(const std::vector<std::basic_string<CharT>>& n
 
 // The first 22 bytes of a file as a container test sees them; none when it is shorter.
 ContainerType TypeOf(const Bytes& file);
+// Whether the bytes begin as an animated cursor does.
+bool IsAnimatedCursor(const Bytes& file);
 // The image's directory entry, read from the bytes of a container already known to hold it.
 IconDirEntry DirEntryOf(const Bytes& container, size_t index);
 bool InRange(const Bytes& file, uint64_t offset, uint64_t count);

@@ -1,7 +1,7 @@
-// Writes the fuzz targets' starting inputs into OUT/open, OUT/delete and OUT/pack: icon
+// Writes the fuzz targets' starting inputs into OUT/open, OUT/delete, OUT/pack and OUT/ani: icon
 // and cursor containers of DIB and PNG images, with gaps, data out of order, trailing or
 // missing bytes, one-image files and empty containers, each behind the target's option
-// bytes.
+// bytes; and animated cursors for the ani target.
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -40,6 +40,11 @@ std::vector<Sample> Containers() {
   cut.CutLastBytes = 20;
   ContainerLayout cutHead;
   cutHead.CutLastBytes = 60;
+  ContainerLayout padded;
+  padded.PadAfterDirectory = 10;
+  ContainerLayout reordered;
+  reordered.ReverseAll = true;
+  FixtureImage soundPng = {MakeSoundPng(16, 16, 6), IconDirBytes(16, 16, 32)};
   std::vector<FixtureImage> mixed = {Dib(16, 4), Dib(8, 32), Png(32, 6), Dib(16, 1)};
   return {
       {"dib-depths", MakeContainer(ContainerType::Icon, {Dib(8, 1), Dib(8, 4), Dib(8, 8), Dib(4, 24), Dib(4, 32)})},
@@ -50,6 +55,9 @@ std::vector<Sample> Containers() {
       {"gaps", MakeContainer(ContainerType::Icon, mixed, gaps)},
       {"out-of-order", MakeContainer(ContainerType::Icon, mixed, reversed)},
       {"trailing", MakeContainer(ContainerType::Icon, mixed, trailing)},
+      {"padded", MakeContainer(ContainerType::Icon, mixed, padded)},
+      {"reordered", MakeContainer(ContainerType::Cursor, {Pointer(16, 4), soundPng, Pointer(8, 32)}, reordered)},
+      {"sound-png", MakeContainer(ContainerType::Icon, {soundPng, Dib(8, 8)})},
       {"cut-data", MakeContainer(ContainerType::Icon, mixed, cut)},
       {"cut-head", MakeContainer(ContainerType::Icon, {Dib(4, 8), Png(8, 2)}, cutHead)},
       {"same-names", MakeContainer(ContainerType::Icon, {Dib(8, 4), Dib(8, 4), Dib(8, 8)})},
@@ -70,6 +78,13 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Le16(size_t n) { return {uint8_t(n), uint8_t(n >> 8)}; }
+
+// The RIFF size and the chunks: what the ani target puts between "RIFF" and after "ACON".
+Bytes AfterRiff(const Bytes& file) {
+  Bytes rest(file.begin() + 4, file.begin() + 8);
+  rest.insert(rest.end(), file.begin() + 12, file.end());
+  return rest;
+}
 
 void Write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
   fs::create_directories(folder);
@@ -162,6 +177,45 @@ int main(int argc, char** argv) {
   }
   Write(out / "pack", "cancel", Join({{0x12, 0, 2, 0}, Le16(icon.size()), icon, Le16(0), samples[2].Container}));
   Write(out / "pack", "fault", Join({{0x12, 0, 0, 20}, Le16(icon.size()), icon, Le16(0), samples[2].Container}));
-  std::printf("seeds written to %s/{open,delete,pack}\n", out.string().c_str());
+
+  // ani: options, cancel, fault, pick, the packed file with its length, then the file
+  // after "RIFF": its size, and the chunks after "ACON". Every operation on each file.
+  AniFixture busy;
+  busy.Frames = {CursorFile(8, 1), IconFile({8, 16}), CursorFile(8, 4)};
+  busy.Frames[1].push_back(0x33);  // odd, so padded
+  busy.Rates = {3, 4, 5, 6};
+  busy.Sequence = {0, 1, 2, 1};
+  busy.Title = "Busy";
+  busy.UnknownData = {1, 2, 3};
+  AniFixture plain;
+  plain.Frames = {CursorFile(8, 1), CursorFile(8, 8)};
+  std::vector<std::pair<const char*, Bytes>> anis = {
+      {"busy", MakeAni(busy)},
+      {"plain", MakeAni(plain)},
+      {"no-pad", RiffFile({AniHeaderChunk(1, 1, 10, 1), RiffChunk("zebX", {9}, false),
+                           RiffList("fram", {RiffChunk("icon", busy.Frames[1], false), RiffChunk("icon", icon)})})},
+      {"raw-frames", RiffFile({AniHeaderChunk(1, 1, 10, 0), RiffList("fram", {RiffChunk("icon", MakeDib(8, 8, 1))})})},
+      {"header-only", RiffFile({AniHeaderChunk(0, 0, 10, 1)})},
+  };
+  for (const auto& [name, file] : anis) {
+    for (uint8_t operation = 0; operation < 4; ++operation) {
+      uint8_t options = uint8_t((operation << 1) | (operation & 1));
+      Write(out / "ani", std::string(name) + "-" + std::to_string(operation),
+            Join({{options, 0, 0, 1}, Le16(cursor.size()), cursor, AfterRiff(file)}));
+    }
+  }
+  Bytes busyFile = anis[0].second;
+  Write(out / "ani", "cancel", Join({{0x02, 2, 0, 0}, Le16(0), AfterRiff(busyFile)}));
+  Write(out / "ani", "fault", Join({{0x06, 0, 9, 0}, Le16(cursor.size()), cursor, AfterRiff(busyFile)}));
+  // Pictures packed as frames: into cursor frames, and into the icon frames of "no-pad".
+  BmpSpec bmp;
+  bmp.BitCount = 32;
+  for (const auto& [name, picture] : {std::pair{"png", MakePng(8, 8, 6, 16)}, std::pair{"bmp", MakeBmp(bmp)}}) {
+    Write(out / "ani", std::string("pack-") + name,
+          Join({{0x06, 0, 0, 0}, Le16(picture.size()), picture, AfterRiff(busyFile)}));
+    Write(out / "ani", std::string("pack-") + name + "-icons",
+          Join({{0x06, 0, 0, 0}, Le16(picture.size()), picture, AfterRiff(anis[2].second)}));
+  }
+  std::printf("seeds written to %s/{open,delete,pack,ani}\n", out.string().c_str());
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "container/image_check.h"
 #include "container/image_entry.h"
 #include "exports/exports.h"
 #include "fuzz/harness.h"
@@ -155,6 +156,22 @@ void CheckExtraction(const Bytes& container, ContainerType type, const IconDirEn
   }
 }
 
+// A test writes nothing; it passes only an image that lies whole in the file and that the
+// check, given all of it at once, finds sound.
+void CheckTest(const Bytes& container, const IconDirEntry& dir, int result, size_t callsBefore, bool faulted,
+               bool untouched) {
+  Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA || result == wcx::E_EABORTED,
+          "testing gave a code outside its set");
+  Require(untouched, "testing wrote something");
+  bool cancelled = CancelledSince(callsBefore);
+  Require(cancelled == (result == wcx::E_EABORTED), "cancelling and E_EABORTED do not go together");
+  if (faulted || cancelled) return;
+  bool whole = InRange(container, dir.ImageOffset, dir.BytesInRes);
+  Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
+  bool sound = whole && CheckImage(data.data(), data.size(), dir.BytesInRes) == ImageFault::None;
+  Require((result == wcx::E_SUCCESS) == sound, "the test's verdict is not the check's");
+}
+
 template <class CharT>
 wcx::Handle Open(const fs::path& path, int32_t& openResult) {
   if constexpr (sizeof(CharT) == 1) {
@@ -201,6 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t cancel = input.Byte();
   uint8_t fault = input.Byte();
   Bytes container = input.Rest();
+  // Animated cursors have a target of their own.
+  if (IsAnimatedCursor(container)) return 0;
 
   const fs::path& folder = FreshScratch();
   fs::path path = folder / fs::u8path(ContainerName(options));
@@ -256,9 +275,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         (destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>(), result, callsBefore,
                         cancel != 255, FaultsSoFar() > faultsBefore);
       } else {
-        Require(result == wcx::E_SUCCESS &&
-                    ReadIfThere(target) == ((destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>()),
-                "skipping or testing did more than nothing");
+        bool untouched =
+            ReadIfThere(target) == ((destination & kOverwrite) ? Bytes{'o', 'l', 'd'} : std::optional<Bytes>());
+        if (operation == wcx::PK_TEST) {
+          CheckTest(container, dir, result, callsBefore, FaultsSoFar() > faultsBefore, untouched);
+        } else {
+          Require(result == wcx::E_SUCCESS && untouched && ProgressCalls() == callsBefore,
+                  "skipping did more than nothing");
+        }
       }
       ++listed;
     }

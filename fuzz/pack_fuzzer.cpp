@@ -289,6 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes first = input.Take(input.Le16());
   Bytes second = input.Take(input.Le16());
   Bytes container = input.Rest();
+  // Animated cursors have a target of their own.
+  if (IsAnimatedCursor(container)) return 0;
   if (options & kWide) {
     Run<WideChar>(options, options2, cancel, fault, first, second, container);
   } else {

@@ -7,8 +7,8 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 1
 
-if (($# != 2)) || [[ ! $1 =~ ^(open|delete|pack)$ ]] || [[ ! $2 =~ ^[0-9]+$ ]]; then
-  echo "usage: fuzz/run.sh open|delete|pack SECONDS" >&2
+if (($# != 2)) || [[ ! $1 =~ ^(open|delete|pack|ani)$ ]] || [[ ! $2 =~ ^[0-9]+$ ]]; then
+  echo "usage: fuzz/run.sh open|delete|pack|ani SECONDS" >&2
   exit 2
 fi
 target=$1

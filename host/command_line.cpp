@@ -13,9 +13,11 @@ const char kUsage[] =
     "  test FILE                              print yes or no (CanYouHandleThisFile)\n"
     "  list ARCHIVE                           NAME<TAB>PACKSIZE<TAB>UNPSIZE<TAB>DATE TIME per entry\n"
     "  extract ARCHIVE DESTDIR [NAME...]      extract the named entries (all when none named)\n"
+    "  verify ARCHIVE...                      test every entry (PK_TEST), one line per archive\n"
     "  delete ARCHIVE NAME...                 DeleteFiles\n"
     "  pack [--move] ARCHIVE SRCDIR NAME...   PackFiles with names relative to SRCDIR\n"
-    "  about                                  ConfigurePacker\n";
+    "  about                                  ConfigurePacker\n"
+    "   or: wcxhost check FILE...             what is wrong with each image, which one shows at each size\n";
 
 namespace {
 
@@ -53,6 +55,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       throw UsageError("unknown option " + option);
     }
+  }
+  // Checking files needs no plug-in.
+  if (i < arguments.size() && arguments[i] == "check") {
+    line.Command = arguments[i];
+    line.Arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+    return line;
   }
   if (arguments.size() - i < 2) throw UsageError("a plug-in and a command are needed");
   line.Plugin = arguments[i];

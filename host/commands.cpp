@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/callbacks.h"
+#include "host/check.h"
 #include "host/command_line.h"
 #include "host/file_time_text.h"
 #include "host/host_forms.h"
@@ -72,9 +73,10 @@ struct Entry {
 };
 
 // Opens the container, sets the callbacks, then hands every entry to `choose`, which
-// answers with the target path to extract it to or none to skip it.
+// answers with the target path to extract (or, with PK_TEST, test) it to or none to skip it.
 template <class Record, class Choose>
-int WalkContainer(const PluginLibrary& plugin, const std::string& path, int openMode, Choose choose) {
+int WalkContainer(const PluginLibrary& plugin, const std::string& path, int openMode, Choose choose,
+                  int operation = PK_EXTRACT) {
   using CharT = typename RecordForm<Record>::Char;
   using Form = HostForm<CharT>;
   auto open = plugin.Require<OpenArchiveFunction<CharT>>(Form::kOpenArchive);
@@ -112,7 +114,7 @@ int WalkContainer(const PluginLibrary& plugin, const std::string& path, int open
       Entry<CharT> entry{FieldText(record.FileName), RecordForm<Record>::PackSize(record),
                          RecordForm<Record>::UnpSize(record), record.FileTime};
       std::optional<HostString<CharT>> target = choose(entry);
-      result = target ? process(container, PK_EXTRACT, nullptr, target->data())
+      result = target ? process(container, operation, nullptr, target->data())
                       : process(container, PK_SKIP, nullptr, nullptr);
       if (result != E_SUCCESS) {
         ReportFailure(path, ToUtf8(entry.Name), Form::kProcessFile, result);
@@ -164,6 +166,21 @@ int Extract(const PluginLibrary& plugin, const CommandLine& line) {
     if (found.count(name) == 0) throw HostError("no entry named " + name);
   }
   return status;
+}
+
+// PK_TEST on every entry of each archive, under the entry's name; one line per archive.
+template <class Record>
+int Verify(const PluginLibrary& plugin, const CommandLine& line) {
+  NeedArguments(line, 1, SIZE_MAX);
+  using CharT = typename RecordForm<Record>::Char;
+  int worst = E_SUCCESS;
+  for (const std::string& archive : line.Arguments) {
+    int status = WalkContainer<Record>(
+        plugin, archive, PK_OM_EXTRACT, [](const Entry<CharT>& entry) { return std::optional(entry.Name); }, PK_TEST);
+    std::printf("%s: %s\n", archive.c_str(), status == E_SUCCESS ? "ok" : ResultName(status).c_str());
+    if (status != E_SUCCESS) worst = status;
+  }
+  return worst;
 }
 
 template <class CharT>
@@ -234,6 +251,7 @@ int RunWith(const PluginLibrary& plugin, const CommandLine& line) {
   if (command == "test") return Test<CharT>(plugin, line);
   if (command == "list") return List<Record>(plugin, line);
   if (command == "extract") return Extract<Record>(plugin, line);
+  if (command == "verify") return Verify<Record>(plugin, line);
   if (command == "delete") return Delete<CharT>(plugin, line);
   if (command == "pack") return Pack<CharT>(plugin, line);
   if (command == "about") return About(plugin, line);
@@ -248,6 +266,10 @@ int RunHost(const std::vector<std::string>& arguments) {
     if (line.Help) {
       std::fputs(kUsage, stdout);
       return E_SUCCESS;
+    }
+    if (line.Plugin.empty()) {
+      if (line.Arguments.empty()) throw UsageError("check wants at least one file");
+      return CheckFiles(line.Arguments);
     }
     ConfigureProgress(line.PrintProgress, line.CancelAt);
     PluginLibrary plugin(FullPath(line.Plugin));

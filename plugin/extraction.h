@@ -1,4 +1,4 @@
-// Copying the entry handed out last into a file of its own.
+// Copying the entry handed out last into a file of its own, or testing it.
 #pragma once
 
 #include "container/outcome.h"
@@ -6,7 +6,8 @@
 
 namespace zeb {
 
-// PK_SKIP and PK_TEST do nothing. Otherwise writes a DIB image as a one-image icon or
+// PK_SKIP does nothing. PK_TEST reads the image through the image check with the reports
+// its extraction would give, and writes nothing. Otherwise writes a DIB image as a one-image icon or
 // cursor file and a PNG image as its bare stream, with the container's times, reporting
 // to `progress`. The destination is `destName`, or `destPath` joined with it when
 // `destPath` is not empty. The read position is left as it is, so the host's loop passes

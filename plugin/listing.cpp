@@ -1,6 +1,6 @@
 #include "plugin/listing.h"
 
-#include "container/positioned_io.h"
+#include "container/container_head.h"
 
 namespace zeb {
 
@@ -11,13 +11,12 @@ Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened) 
   std::optional<platform::NativePath> nativePath = platform::ToNativePath(path);
   UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
   if (!file) return Outcome::OpenFailed;
-  uint8_t head[kContainerHeadBytes] = {};
-  if (!ReadAt(file.Get(), head, 0, sizeof head)) return Outcome::HeadUnreadable;
-  ContainerType type = IsIconContainerHeader(head);
-  if (type == ContainerType::None) return Outcome::NotAContainer;
   auto state = std::make_unique<ArchiveState>();
-  if (!BuildCatalog<CharT>(head, file.Get(), EntryNameBase(path), type, CatalogOf<CharT>(*state)))
-    return Outcome::CatalogueUnreadable;
+  if (Outcome read = ReadCatalog<CharT>(file.Get(), EntryNameBase(path), CatalogOf<CharT>(*state));
+      read != Outcome::Done)
+    return read;
+  // Listing needs no more of an animated cursor than its catalogue.
+  CatalogOf<CharT>(*state).Animation = AniLayout();
   // Times that cannot be read are not worth refusing the open for.
   if (!platform::ReadTimes(file.Get(), state->Times)) state->Times = {};
   state->DosDateTime = platform::HostFileTime(state->Times.LastWrite);
@@ -56,10 +55,8 @@ bool CanHandleFile(const CharT* path) {
   std::optional<platform::NativePath> nativePath = platform::ToNativePath(path);
   UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
   if (!file) return false;
-  std::optional<uint64_t> size = platform::SizeOf(file.Get());
   uint8_t head[kContainerHeadBytes] = {};
-  return size && *size >= sizeof head && ReadAt(file.Get(), head, 0, sizeof head) &&
-         IsIconContainerHeader(head) != ContainerType::None;
+  return ReadContainerHead(file.Get(), head).value_or(ContainerType::None) != ContainerType::None;
 }
 
 template Outcome OpenContainer(const char*, std::unique_ptr<ArchiveState>&);

@@ -29,10 +29,14 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 echo "packages: missing ${missing[*]}"
+# Packages of another architecture (wine32:i386, say) need it added first.
+mapfile -t foreign < <(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u)
 
 if [[ $(id -u) != 0 ]]; then
   echo "packages: installing them needs root; run" >&2
-  echo "  sudo dpkg --add-architecture i386 && sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  steps=()
+  for arch in "${foreign[@]}"; do steps+=("sudo dpkg --add-architecture $arch &&"); done
+  echo "  ${steps[*]} sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
 
@@ -40,8 +44,7 @@ mkdir -p "$log_dir"
 log=$log_dir/packages.log
 echo "packages: installing ${#missing[@]} with apt-get; on a fresh machine this takes several minutes (log: build/logs/packages.log)"
 {
-  # Packages of another architecture (wine32:i386, say) need it added first.
-  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+  for arch in "${foreign[@]}"; do
     dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
   done
   export DEBIAN_FRONTEND=noninteractive

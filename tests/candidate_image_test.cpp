@@ -65,27 +65,33 @@ TEST(CandidateImageTest, ABmpFileIsOneImageMadeAnew) {
   EXPECT_EQ(image.Dir.BytesInRes, image.Bitmap->DibBytes());
 }
 
+// Padded and wholly reordered files too: the plug-in opens them, so it packs from them.
 TEST(CandidateImageTest, EveryImageOfAnIconFileInItsOrderKeyedAsAlone) {
   FixtureImage dib{MakeDib(32, 32, 8), CursorDirBytes(32, 32, 3, 4)};
   FixtureImage png{PngFile(256, 256, 6), CursorDirBytes(0, 0, 9, 9)};
   FixtureImage second{PngFile(64, 64, 2), CursorDirBytes(64, 64, 1, 2)};
-  ContainerLayout reversed;
+  ContainerLayout reversed, padded;
   reversed.ReverseData = true;
-  Bytes file = MakeContainer(kCursor, {dib, png, second}, reversed);
-  std::optional<std::vector<CandidateImage>> images = Read(file);
-  ASSERT_TRUE(images && images->size() == 3);
-  std::vector<ImageKey> keys = {DibKey(8, 32, 32), DibKey(32, 256, 256), DibKey(24, 64, 64)};
-  std::vector<uint16_t> bits = {8, 32, 24};
-  for (size_t i = 0; i < 3; ++i) {
-    const CandidateImage& image = (*images)[i];
-    IconDirEntry stored = IconDirEntry::Load(file.data() + 6 + 16 * i);
-    EXPECT_EQ(image.Key, keys[i]) << i;
-    EXPECT_EQ(image.Kind, kCursor) << i;
-    EXPECT_EQ(image.BitCount, bits[i]) << i;
-    EXPECT_EQ(image.Dir.Opaque0, stored.Opaque0) << i;
-    EXPECT_EQ(image.Dir.Opaque1, stored.Opaque1) << i;
-    EXPECT_EQ(image.Dir.BytesInRes, stored.BytesInRes) << i;
-    EXPECT_EQ(image.Dir.ImageOffset, stored.ImageOffset) << i;
+  padded.ReverseAll = true;
+  padded.PadAfterDirectory = 7;
+  for (const ContainerLayout& layout : {reversed, padded}) {
+    SCOPED_TRACE(layout.ReverseAll ? "padded" : "reversed");
+    Bytes file = MakeContainer(kCursor, {dib, png, second}, layout);
+    std::optional<std::vector<CandidateImage>> images = Read(file);
+    ASSERT_TRUE(images && images->size() == 3);
+    std::vector<ImageKey> keys = {DibKey(8, 32, 32), DibKey(32, 256, 256), DibKey(24, 64, 64)};
+    std::vector<uint16_t> bits = {8, 32, 24};
+    for (size_t i = 0; i < 3; ++i) {
+      const CandidateImage& image = (*images)[i];
+      IconDirEntry stored = IconDirEntry::Load(file.data() + 6 + 16 * i);
+      EXPECT_EQ(image.Key, keys[i]) << i;
+      EXPECT_EQ(image.Kind, kCursor) << i;
+      EXPECT_EQ(image.BitCount, bits[i]) << i;
+      EXPECT_EQ(image.Dir.Opaque0, stored.Opaque0) << i;
+      EXPECT_EQ(image.Dir.Opaque1, stored.Opaque1) << i;
+      EXPECT_EQ(image.Dir.BytesInRes, stored.BytesInRes) << i;
+      EXPECT_EQ(image.Dir.ImageOffset, stored.ImageOffset) << i;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "container/ani_layout.h"
 #include "container/image_entry.h"
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
@@ -50,16 +51,20 @@ FixtureImage Png(uint32_t side, uint8_t colorType) {
 
 const std::vector<DamageFixture>& Fixtures() {
   static const std::vector<DamageFixture> fixtures = [] {
-    ContainerLayout gaps, reversed, trailing;
+    ContainerLayout gaps, reversed, trailing, padded, reordered;
     gaps.GapBefore = 5;
     reversed.ReverseData = true;
     trailing.TrailingBytes = 9;
+    padded.PadAfterDirectory = 6;
+    reordered.ReverseAll = true;
     return std::vector<DamageFixture>{
         {"IconDib", ContainerType::Icon, {IconDib(8, 4), IconDib(4, 1), IconDib(4, 32)}, {}},
         {"CursorDibAndPng", ContainerType::Cursor, {CursorDib(8, 1), Png(16, 6), Png(32, 3)}, {}},
         {"Gaps", ContainerType::Icon, {IconDib(4, 1), Png(16, 2), IconDib(8, 4)}, gaps},
         {"OutOfOrder", ContainerType::Cursor, {Png(16, 6), CursorDib(4, 1), CursorDib(8, 4)}, reversed},
         {"Trailing", ContainerType::Icon, {Png(16, 6), IconDib(4, 4)}, trailing},
+        {"Padded", ContainerType::Icon, {IconDib(4, 1), Png(16, 6)}, padded},
+        {"Reordered", ContainerType::Cursor, {Png(16, 2), CursorDib(4, 4), CursorDib(8, 1)}, reordered},
     };
   }();
   return fixtures;
@@ -419,6 +424,156 @@ TEST_P(CandidateDamageTest, EveryCutAndFlip) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CandidateDamageTest, ::testing::Range<size_t>(0, CandidateFixtures().size()),
                          [](const auto& info) { return std::string(CandidateFixtures()[info.param].Name); });
+
+// Animated cursors: what opens, lists and is rewritten is what the chunk reader makes of
+// the damaged bytes; every call answers with one of its codes and leaves the file whole.
+class AniDamageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallProgress();
+    AniFixture ani;
+    ani.Frames = {CursorFile(4, 1), IconFile({4})};
+    ani.Frames[1].push_back(0x5A);  // an odd frame, padded
+    ani.Rates = {3, 4, 5};
+    ani.Sequence = {1, 0, 1};
+    ani.Title = "t";
+    ani.UnknownData = {7};
+    original_ = MakeAni(ani);
+    container_ = folder_ / "busy.ani";
+    out_ = folder_ / "out";
+    fs::create_directory(out_);
+    added_ = CursorFile(8, 4);
+    WriteBytes(folder_ / "add.cur", added_);
+    openBefore_ = platform::faults::OpenFiles();
+  }
+
+  void ExpectClean(const Bytes& now, const Bytes& damaged, bool changed) {
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore_);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"add.cur", "busy.ani", "out"}));
+    EXPECT_TRUE(fs::is_empty(out_));
+    if (!changed) {
+      EXPECT_TRUE(now == damaged);
+    }
+  }
+
+  static std::vector<Bytes> FramesOf(const Bytes& file, const AniLayout& layout) {
+    std::vector<Bytes> frames;
+    for (const AniFrame& f : layout.Frames)
+      frames.emplace_back(file.begin() + f.Data.Offset, file.begin() + f.Data.Offset + f.Data.Size);
+    return frames;
+  }
+
+  // The rewritten file reads back with these frames, and its header counts them.
+  static void ExpectFrames(const Bytes& file, const std::vector<Bytes>& frames) {
+    AniLayout layout;
+    ASSERT_EQ(ReadAniLayout(ByteSource::OfMemory(file.data(), file.size()), layout), AniReadOutcome::Read);
+    EXPECT_EQ(LoadLe32(file.data() + 4), file.size() - 8);
+    EXPECT_TRUE(FramesOf(file, layout) == frames);
+    EXPECT_EQ(layout.Header.Frames, frames.size());
+    EXPECT_EQ(layout.Header.Steps, layout.HasSequence ? layout.Sequence.size() : frames.size());
+  }
+
+  // The host reads a negative size as a percentage: only a deletion may report one, and
+  // only where deletions report total percentages.
+  static void ExpectReports(bool deletion) {
+    for (const auto& [name, size] : Progress().Calls) {
+      if (deletion && wcx::kDeletionReportsTotalPercent) {
+        EXPECT_TRUE(size >= -1100 && size <= -1000) << name << " " << size;
+      } else {
+        EXPECT_GE(size, 0) << name;
+      }
+    }
+    Progress().Calls.clear();
+  }
+
+  bool Check(const Bytes& damaged, size_t index, const std::string& what) {
+    TextKind kind = index % 2 == 0 ? TextKind::Narrow : TextKind::Wide;
+    SCOPED_TRACE(what + " (" + KindName(kind) + ")");
+    AniLayout layout;
+    AniReadOutcome read = ReadAniLayout(ByteSource::OfMemory(damaged.data(), damaged.size()), layout);
+    std::vector<Bytes> frames = FramesOf(damaged, layout);
+    bool opens = read == AniReadOutcome::Read;
+    int openCode = opens ? 0 : read == AniReadOutcome::Damaged ? E_BAD_DATA : E_UNKNOWN_FORMAT;
+
+    WriteBytes(container_, damaged);
+    {
+      OpenedArchive archive(container_, kind);
+      EXPECT_EQ(archive.OpenResult(), openCode);
+      size_t i = 0;
+      while (std::optional<Header> header = archive.IsOpen() ? archive.Next() : std::nullopt) {
+        if (i >= frames.size()) {
+          ADD_FAILURE() << "more entries than frames";
+          break;
+        }
+        EXPECT_EQ(header->PackSize, frames[i].size());
+        EXPECT_EQ(archive.Process(PK_EXTRACT, out_ / "frame"), 0);
+        EXPECT_TRUE(ReadBytes(out_ / "frame") == frames[i]) << i;
+        fs::remove(out_ / "frame");
+        ++i;
+      }
+      EXPECT_EQ(i, opens ? frames.size() : 0);
+    }
+    ExpectClean(ReadBytes(container_), damaged, false);
+    ExpectReports(false);
+    int editingCode = opens ? 0 : read == AniReadOutcome::Damaged ? E_BAD_DATA : E_UNKNOWN_FORMAT;
+    if (damaged.size() < kRiffHeadBytes) editingCode = damaged.size() < kContainerHeadBytes ? E_EREAD : editingCode;
+
+    // Deleting the first frame, and then every frame.
+    int result = DeleteCall(container_, {"busy_frame_000.cur"}, kind)();
+    Bytes now = ReadBytes(container_);
+    bool deletes = opens && frames.size() >= 2 && layout.Frames[0].Type == ContainerType::Cursor;
+    if (!opens) {
+      EXPECT_EQ(result, editingCode);
+    } else if (opens && frames.size() == 1 && layout.Frames[0].Type == ContainerType::Cursor) {
+      EXPECT_EQ(result, wcx::E_NOT_SUPPORTED);
+    } else {
+      EXPECT_EQ(result, 0);
+    }
+    ExpectClean(now, damaged, deletes);
+    if (deletes) ExpectFrames(now, std::vector<Bytes>(frames.begin() + 1, frames.end()));
+    ExpectReports(true);
+    WriteBytes(container_, damaged);
+    result = DeleteCall(container_, {"*.*"}, kind)();
+    EXPECT_EQ(result, !opens ? editingCode : frames.empty() ? 0 : wcx::E_NOT_SUPPORTED);
+    ExpectClean(ReadBytes(container_), damaged, false);
+    ExpectReports(true);
+
+    // Packing a frame in.
+    WriteBytes(container_, damaged);
+    result = PackCall(container_, folder_.Path(), {"add.cur"}, PK_PACK_SAVE_PATHS, kind)();
+    now = ReadBytes(container_);
+    EXPECT_EQ(result, opens ? 0 : editingCode);
+    ExpectClean(now, damaged, opens);
+    if (opens) {
+      frames.push_back(added_);
+      ExpectFrames(now, frames);
+    }
+    ExpectReports(false);
+    return !HasFailure();
+  }
+
+  TempFolder folder_;
+  Bytes original_, added_;
+  fs::path container_, out_;
+  int openBefore_ = 0;
+};
+
+TEST_F(AniDamageTest, EveryCut) {
+  for (size_t length = 0; length < original_.size(); length += kStride) {
+    Bytes damaged(original_.begin(), original_.begin() + length);
+    if (!Check(damaged, length, "cut to " + std::to_string(length) + " bytes")) return;
+  }
+}
+
+// The chunk heads up to the first frame's image head, where a flip changes what is read.
+TEST_F(AniDamageTest, EveryFlipOfTheChunkHeads) {
+  size_t end = std::min<size_t>(original_.size(), 160);
+  for (size_t bit = 0; bit < end * 8; bit += kStride) {
+    Bytes damaged = original_;
+    damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+    if (!Check(damaged, bit, "byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8))) return;
+  }
+}
 
 }  // namespace
 }  // namespace zeb::test

@@ -81,14 +81,18 @@ class DeletionTest : public ::testing::TestWithParam<TextKind> {
 
 TEST_P(DeletionTest, RewritesTheKeptImagesBackToBackInDirectoryOrder) {
   FixtureImage a = Dib(16, 4), b = Dib(32, 8), c = Dib(48, 32);
-  ContainerLayout messy;
+  ContainerLayout messy, padded;
   messy.GapBefore = 7;
   messy.ReverseData = true;
   messy.TrailingBytes = 5;
-  fs::path path = Write(MakeContainer(ContainerType::Cursor, {a, b, c}, messy));
-  ASSERT_EQ(Delete(path, {"art_32x32_8bit.cur"}), 0);
-  EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Cursor, {a, c}));
-  EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
+  padded.PadAfterDirectory = 13;
+  padded.ReverseAll = true;
+  for (const ContainerLayout& layout : {messy, padded}) {
+    fs::path path = Write(MakeContainer(ContainerType::Cursor, {a, b, c}, layout));
+    ASSERT_EQ(Delete(path, {"art_32x32_8bit.cur"}), 0);
+    EXPECT_EQ(ReadBytes(path), MakeContainer(ContainerType::Cursor, {a, c}));
+    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
+  }
 }
 
 TEST_P(DeletionTest, DeletesEveryEntryOfOneName) {

@@ -279,3 +279,36 @@ INSTANTIATE_TEST_SUITE_P(Characters, WideCutTest,
 
 }  // namespace
 }  // namespace zeb::test
+
+namespace zeb::test {
+namespace {
+
+struct FrameNameCase {
+  const char* Name;
+  uint32_t Frame;
+  size_t Count;
+  EntryKind Kind;
+  const char* Suffix;
+};
+
+class FrameSuffixTest : public ::testing::TestWithParam<FrameNameCase> {};
+
+TEST_P(FrameSuffixTest, IndexIsWideEnoughForTheCount) {
+  const FrameNameCase& c = GetParam();
+  ImageEntry e;
+  e.Kind = c.Kind;
+  e.Frame = c.Frame;
+  EXPECT_EQ(std::string_view(FormatEntrySuffix(e, FrameDigits(c.Count))), c.Suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameSuffixTest,
+    ::testing::Values(FrameNameCase{"OneFrame", 0, 1, EntryKind::CursorFrame, "_frame_000.cur"},
+                      FrameNameCase{"IconFrame", 7, 12, EntryKind::IconFrame, "_frame_007.ico"},
+                      FrameNameCase{"Thousand", 999, 1000, EntryKind::CursorFrame, "_frame_999.cur"},
+                      FrameNameCase{"OverAThousand", 5, 1001, EntryKind::CursorFrame, "_frame_0005.cur"},
+                      FrameNameCase{"MostFrames", 65534, 65535, EntryKind::IconFrame, "_frame_65534.ico"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace zeb::test

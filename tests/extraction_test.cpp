@@ -108,14 +108,19 @@ class ExtractionTest : public ::testing::TestWithParam<TextKind> {
   fs::path container_;
 };
 
+// A test reports as the extraction does, and writes nothing.
 TEST_P(ExtractionTest, ReportsEveryChunkWithTheDestinationName) {
   Bytes data = MakeDib(32, 32, 32);
   data.resize(2 * 65536 + 100, 0x5A);
   auto archive = OpenOn(data);
   fs::path out = folder_ / "big.ico";
-  ASSERT_EQ(archive->Process(PK_EXTRACT, out), 0);
   std::string name = GetParam() == TextKind::Narrow ? NarrowPath(out) : ToUtf8(WidePath(out));
   std::vector<std::pair<std::string, int>> expected = {{name, 65536}, {name, 65536}, {name, 100}};
+  ASSERT_EQ(archive->Process(PK_TEST, out), 0);
+  EXPECT_EQ(Progress().Calls, expected);
+  EXPECT_FALSE(fs::exists(out));
+  InstallProgress();
+  ASSERT_EQ(archive->Process(PK_EXTRACT, out), 0);
   EXPECT_EQ(Progress().Calls, expected);
   EXPECT_EQ(fs::file_size(out), data.size() + 22);
 }
@@ -135,6 +140,9 @@ TEST_P(ExtractionTest, AnExtractionThatDoesNotFinishKeepsTheOldFile) {
     EXPECT_EQ(int(Progress().Calls.size()), cancelAt);
     EXPECT_EQ(ReadBytes(out), old) << cancelAt;
     EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"cancelled.ico", "icons.ico"}));
+    InstallProgress(cancelAt);
+    EXPECT_EQ(archive->Process(PK_TEST, out), E_EABORTED) << cancelAt;
+    EXPECT_EQ(int(Progress().Calls.size()), cancelAt);
   }
   ContainerLayout damaged;
   damaged.CutLastBytes = 10;
@@ -142,6 +150,7 @@ TEST_P(ExtractionTest, AnExtractionThatDoesNotFinishKeepsTheOldFile) {
     auto archive = OpenOn(data, damaged);
     fs::path out = folder_ / "short.ico";
     if (existed) WriteBytes(out, old);
+    EXPECT_EQ(archive->Process(PK_TEST, out), E_BAD_DATA);
     EXPECT_EQ(archive->Process(PK_EXTRACT, out), E_BAD_DATA);
     EXPECT_EQ(fs::exists(out), existed);
     if (existed) {
@@ -207,11 +216,10 @@ TEST_P(ExtractionTest, KeepsTheContainersTimes) {
   EXPECT_EQ(fs::last_write_time(out), old);
 }
 
-TEST_P(ExtractionTest, SkipAndTestTouchNothing) {
+TEST_P(ExtractionTest, SkipTouchesNothing) {
   auto archive = OpenOn(MakeDib(32, 32, 32));
   fs::path out = folder_ / "untouched.ico";
   EXPECT_EQ(archive->Process(PK_SKIP, out), 0);
-  EXPECT_EQ(archive->Process(PK_TEST, out), 0);
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(Progress().Calls.empty());
 }

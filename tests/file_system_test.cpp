@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 #include "container/icon_format.h"
@@ -271,8 +270,6 @@ TEST_F(FileSystemTest, AnotherOwnersFilesStayTheirs) {
 // owner can't be given, but the group can, and keeps its write access.
 TEST_F(FileSystemTest, AGroupMemberLeavesTheGroupItsFile) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  if (std::getenv("ZEB_USER_MODE_EMULATOR") != nullptr)
-    GTEST_SKIP() << "a forked child that changes its user never returns under qemu's user mode";
   const uid_t user = 65534;
   const gid_t group = 100;
   fs::path shared = folder_ / "shared";

@@ -1,13 +1,18 @@
 #include "tests/fixtures.h"
 
-#include "container/png_head.h"
+#include <zlib.h>
 
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "container/ani_format.h"
 #ifdef _WIN32
 #include <locale.h>
 #include <stdlib.h>
 #endif
+
+#include "container/png_head.h"
 
 namespace zeb::test {
 
@@ -80,6 +85,51 @@ Bytes MakeBmp(const BmpSpec& spec) {
   return b;
 }
 
+std::vector<PngChunk> SoundPngChunks(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth,
+                                     bool interlaced) {
+  Bytes header(13, 0);
+  PutBe32(header, 0, width);
+  PutBe32(header, 4, height);
+  header[8] = bitDepth;
+  header[9] = colorType;
+  header[12] = interlaced ? 1 : 0;
+  uint32_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  // Rows of zeros: one filter byte each, per pass when interlaced.
+  size_t rowsBytes = 0;
+  auto addPass = [&](uint32_t x0, uint32_t y0, uint32_t dx, uint32_t dy) {
+    if (width <= x0 || height <= y0) return;
+    size_t columns = (width - x0 + dx - 1) / dx, rows = (height - y0 + dy - 1) / dy;
+    rowsBytes += rows * (1 + (columns * channels * bitDepth + 7) / 8);
+  };
+  if (interlaced) {
+    for (auto [x0, y0, dx, dy] : std::vector<std::array<uint32_t, 4>>{
+             {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}})
+      addPass(x0, y0, dx, dy);
+  } else {
+    addPass(0, 0, 1, 1);
+  }
+  Bytes rows(rowsBytes, 0);
+  uLongf packedBytes = compressBound(uLong(rows.size()));
+  Bytes packed(packedBytes);
+  if (compress(packed.data(), &packedBytes, rows.data(), uLong(rows.size())) != Z_OK)
+    throw std::runtime_error("cannot deflate PNG rows");
+  packed.resize(packedBytes);
+  return {{"IHDR", header}, {"IDAT", packed}, {"IEND", {}}};
+}
+
+Bytes PngStream(const std::vector<PngChunk>& chunks) {
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  for (const PngChunk& chunk : chunks) {
+    size_t at = b.size();
+    b.resize(at + 12 + chunk.Data.size());
+    PutBe32(b, at, static_cast<uint32_t>(chunk.Data.size()));
+    std::memcpy(b.data() + at + 4, chunk.Type, 4);
+    std::copy(chunk.Data.begin(), chunk.Data.end(), b.begin() + at + 8);
+    PutBe32(b, at + 8 + chunk.Data.size(), crc32(0, b.data() + at + 4, uInt(4 + chunk.Data.size())));
+  }
+  return b;
+}
+
 std::array<uint8_t, 8> IconDirBytes(uint32_t width, uint32_t height, uint16_t bitCount) {
   return {static_cast<uint8_t>(width),
           static_cast<uint8_t>(height),
@@ -106,10 +156,10 @@ Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images,
   size_t count = images.size();
   size_t dirEnd = IconDirHeader::kBytes + IconDirEntry::kBytes * count;
   std::vector<size_t> order(count);
-  // The first image stays first: the header test wants its data right after the directory.
-  for (size_t i = 0; i < count; ++i) order[i] = layout.ReverseData && i > 0 ? count - i : i;
+  for (size_t i = 0; i < count; ++i)
+    order[i] = layout.ReverseAll ? count - 1 - i : layout.ReverseData && i > 0 ? count - i : i;
   std::vector<uint32_t> offsets(count);
-  size_t at = dirEnd;
+  size_t at = dirEnd + layout.PadAfterDirectory;
   for (size_t n = 0; n < count; ++n) {
     if (n > 0) at += layout.GapBefore;
     offsets[order[n]] = static_cast<uint32_t>(at);
@@ -136,6 +186,99 @@ Bytes MakeEmptyContainer(ContainerType type) {
 }
 
 Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image) { return MakeContainer(type, {image}); }
+
+Bytes CursorFile(uint32_t side, uint16_t bitCount) {
+  return MakeOneImageFile(ContainerType::Cursor,
+                          {MakeDib(side, side, bitCount), CursorDirBytes(side, side, side / 2, side / 4)});
+}
+
+Bytes IconFile(const std::vector<uint32_t>& sides) {
+  std::vector<FixtureImage> images;
+  for (uint32_t side : sides) images.push_back({MakeDib(side, side, 4), IconDirBytes(side, side, 4)});
+  return MakeContainer(ContainerType::Icon, images);
+}
+
+namespace {
+void AppendLe32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Append(Bytes& b, const Bytes& more) {
+  for (uint8_t byte : more) b.push_back(byte);
+}
+}  // namespace
+
+Bytes RiffChunk(const char (&id)[5], const Bytes& data, bool pad) {
+  Bytes b;
+  AppendLe32(b, FourCc(id));
+  AppendLe32(b, uint32_t(data.size()));
+  Append(b, data);
+  if (pad && (data.size() & 1) != 0) b.push_back(0);
+  return b;
+}
+
+Bytes RiffList(const char (&type)[5], const std::vector<Bytes>& chunks) {
+  Bytes data;
+  AppendLe32(data, FourCc(type));
+  for (const Bytes& c : chunks) Append(data, c);
+  return RiffChunk("LIST", data);
+}
+
+Bytes RiffFile(const std::vector<Bytes>& chunks) {
+  Bytes b;
+  AppendLe32(b, kRiffId);
+  AppendLe32(b, 0);
+  AppendLe32(b, kAconForm);
+  for (const Bytes& c : chunks) Append(b, c);
+  PutLe32(b, 4, uint32_t(b.size() - 8));
+  return b;
+}
+
+Bytes WordsChunk(const char (&id)[5], const std::vector<uint32_t>& words) {
+  Bytes data(4 * words.size());
+  for (size_t i = 0; i < words.size(); ++i) PutLe32(data, 4 * i, words[i]);
+  return RiffChunk(id, data);
+}
+
+Bytes AniHeaderChunk(uint32_t frames, uint32_t steps, uint32_t displayRate, uint32_t flags) {
+  AniHeader h;
+  h.Frames = frames;
+  h.Steps = steps;
+  h.Width = h.Height = 32;
+  h.BitCount = 1;
+  h.Planes = 1;
+  h.DisplayRate = displayRate;
+  h.Flags = flags;
+  Bytes data(AniHeader::kBytes);
+  h.Store(data.data());
+  return RiffChunk("anih", data);
+}
+
+Bytes MakeAni(const AniFixture& ani) {
+  std::vector<Bytes> chunks;
+  if (!ani.Title.empty())
+    chunks.push_back(RiffList("INFO", {RiffChunk("INAM", Bytes(ani.Title.begin(), ani.Title.end()))}));
+  uint32_t steps = uint32_t(ani.Sequence.empty() ? ani.Frames.size() : ani.Sequence.size());
+  uint32_t flags = AniHeader::kIconFrames | (ani.Sequence.empty() ? 0 : AniHeader::kSequence);
+  chunks.push_back(AniHeaderChunk(uint32_t(ani.Frames.size()), steps, ani.DisplayRate, flags));
+  if (!ani.UnknownData.empty()) chunks.push_back(RiffChunk("zebX", ani.UnknownData));
+  if (!ani.Rates.empty()) chunks.push_back(WordsChunk("rate", ani.Rates));
+  if (!ani.Sequence.empty()) chunks.push_back(WordsChunk("seq ", ani.Sequence));
+  std::vector<Bytes> frames;
+  for (const Bytes& frame : ani.Frames) frames.push_back(RiffChunk("icon", frame));
+  chunks.push_back(RiffList("fram", frames));
+  return RiffFile(chunks);
+}
+
+AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,
+                   Bytes unknownData) {
+  AniFixture ani;
+  ani.Frames = std::move(frames);
+  ani.Rates = std::move(rates);
+  ani.Sequence = std::move(sequence);
+  ani.Title = "Busy";
+  ani.UnknownData = std::move(unknownData);
+  return ani;
+}
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -35,6 +35,20 @@ struct BmpSpec {
 };
 Bytes MakeBmp(const BmpSpec& spec);
 
+struct PngChunk {
+  const char* Type;
+  Bytes Data;
+};
+// The chunks of a sound PNG image: IHDR, one IDAT holding the deflated rows (all zero),
+// and IEND.
+std::vector<PngChunk> SoundPngChunks(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth = 8,
+                                     bool interlaced = false);
+// The signature and the chunks, each with its length and CRC.
+Bytes PngStream(const std::vector<PngChunk>& chunks);
+inline Bytes MakeSoundPng(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth = 8) {
+  return PngStream(SoundPngChunks(width, height, colorType, bitDepth));
+}
+
 struct FixtureImage {
   Bytes Data;
   // Bytes 0-7 of the directory entry (width, height, colours, reserved, planes, bit
@@ -48,20 +62,49 @@ std::array<uint8_t, 8> IconDirBytes(uint32_t width, uint32_t height, uint16_t bi
 std::array<uint8_t, 8> CursorDirBytes(uint32_t width, uint32_t height, uint16_t hotX, uint16_t hotY);
 
 struct ContainerLayout {
-  uint32_t GapBefore = 0;      // bytes between consecutive images (and after the directory)
-  bool ReverseData = false;    // store the data of the images after the first in reverse order
+  uint32_t GapBefore = 0;    // bytes between consecutive images
+  bool ReverseData = false;  // store the data of the images after the first in reverse order
+  bool ReverseAll = false;   // store the data of all images in reverse order
+  uint32_t PadAfterDirectory = 0;
   uint32_t TrailingBytes = 0;  // bytes after the last image
   uint32_t CutLastBytes = 0;   // cut the file short, as a damaged copy would be
 };
 
-// A complete container; with a gap its first offset no longer passes the header test,
-// so the gap is put between images only.
+// A complete container.
 Bytes MakeContainer(ContainerType type, const std::vector<FixtureImage>& images, ContainerLayout layout = {});
 // A container of no images, as long as every container check reads, with the offset
 // the header test wants where a first image's would be.
 Bytes MakeEmptyContainer(ContainerType type);
 // A one-image file such as extraction writes.
 Bytes MakeOneImageFile(ContainerType type, const FixtureImage& image);
+
+// A cursor file of one image of the side and bit count; an icon file of one 4-bit image
+// per side.
+Bytes CursorFile(uint32_t side, uint16_t bitCount);
+Bytes IconFile(const std::vector<uint32_t>& sides);
+
+// RIFF chunks: a chunk with its pad byte after an odd size (none when `pad` is false), a
+// list of the given type, and a whole file of form "ACON" with its RIFF size.
+Bytes RiffChunk(const char (&id)[5], const Bytes& data, bool pad = true);
+Bytes RiffList(const char (&type)[5], const std::vector<Bytes>& chunks);
+Bytes RiffFile(const std::vector<Bytes>& chunks);
+Bytes WordsChunk(const char (&id)[5], const std::vector<uint32_t>& words);
+Bytes AniHeaderChunk(uint32_t frames, uint32_t steps, uint32_t displayRate, uint32_t flags);
+
+// An animated cursor: an "INFO" list, "anih", an unknown chunk, "rate", "seq " and the
+// frame list, in that order; the optional ones only when given.
+struct AniFixture {
+  std::vector<Bytes> Frames;
+  std::vector<uint32_t> Rates;
+  std::vector<uint32_t> Sequence;
+  std::string Title;  // "INAM" in the "INFO" list
+  Bytes UnknownData;  // of a chunk "zebX"
+  uint32_t DisplayRate = 10;
+};
+Bytes MakeAni(const AniFixture& ani);
+// The fixture of these frames and steps, titled "Busy", with the unknown chunk when given.
+AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,
+                   Bytes unknownData = {});
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);

@@ -226,6 +226,38 @@ TEST_P(ListingTest, NamesTooLongForTheFieldLoseTheEndOfTheirBase) {
 INSTANTIATE_TEST_SUITE_P(Apis, ListingTest, ::testing::ValuesIn(kApis),
                          [](const auto& info) { return ApiName(info.param); });
 
+// Other writers pad the directory or store the images in another order; readers take such
+// containers, and so does the plug-in.
+TEST(LooseLayoutTest, PaddedAndReorderedContainersListAndExtract) {
+  TempFolder folder;
+  ThreeImages three;
+  ContainerLayout padded, reordered, both;
+  padded.PadAfterDirectory = 9;
+  reordered.ReverseAll = true;
+  both.PadAfterDirectory = 3;
+  both.ReverseAll = true;
+  both.GapBefore = 5;
+  for (const ContainerLayout& layout : {padded, reordered, both}) {
+    SCOPED_TRACE(layout.PadAfterDirectory == 9 ? "padded" : layout.GapBefore == 0 ? "reordered" : "both");
+    fs::path path = folder / "loose.ico";
+    WriteBytes(path, MakeContainer(ContainerType::Icon, three.Images, layout));
+    std::string narrow = NarrowPath(path);
+    EXPECT_EQ(CanYouHandleThisFile(narrow.data()), 1);
+    OpenedArchive archive(path, TextKind::Wide);
+    ASSERT_EQ(archive.OpenResult(), 0);
+    std::vector<Expected> entries = three.Entries("loose");
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::optional<Header> header = archive.Next();
+      ASSERT_TRUE(header);
+      EXPECT_EQ(header->Name, entries[i].Name);
+      ASSERT_EQ(archive.Process(wcx::PK_EXTRACT, folder / "out"), 0);
+      const FixtureImage& image = three.Images[i];
+      EXPECT_EQ(ReadBytes(folder / "out"), i == 1 ? image.Data : MakeOneImageFile(ContainerType::Icon, image));
+    }
+    EXPECT_FALSE(archive.Next());
+  }
+}
+
 TEST(ListingKindsTest, EachHeaderCallReadsTheCatalogueOfItsKind) {
   TempFolder folder;
   ThreeImages three;
@@ -441,6 +473,8 @@ INSTANTIATE_TEST_SUITE_P(
             FailureCase{"TenBytes", Make::File, FirstBytes(ThreeImages().Container(), 10), 0},
             FailureCase{"WrongFirstOffset", Make::File, WithFirstOffset(MakeEmptyContainer(ContainerType::Icon), 7), 0},
             FailureCase{"PngFile", Make::File, MakePng(32, 32, 6, 200), 0}, FailureCase{"EmptyFile", Make::File, {}, 0},
+            FailureCase{"AnimatedCursorHead", Make::File, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'C', 'O', 'N'}, 1},
+            FailureCase{"RiffOfOtherForm", Make::File, Bytes{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E', 0}, 0},
             FailureCase{"Folder", Make::Folder, {}, 0}, FailureCase{"Missing", Make::Missing, {}, 0}),
         ::testing::Values(TextKind::Narrow, TextKind::Wide)),
     [](const auto& info) { return std::string(std::get<0>(info.param).Name) + KindName(std::get<1>(info.param)); });

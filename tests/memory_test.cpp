@@ -146,23 +146,52 @@ class MemoryTest : public ::testing::TestWithParam<TextKind> {
     EXPECT_EQ(platform::faults::OpenFiles(), openBefore_) << k;
   }
 
+  void OpenListAndExtract(const struct ListedSample& sample);
+  void Delete(const struct DeletedSample& sample);
+
   TempFolder folder_;
   int openBefore_ = 0;
 };
 
-// Names past the short-string size, so that naming entries would have to allocate.
-TEST_P(MemoryTest, OpenListAndExtract) {
+// A container and the files its entries extract to.
+struct ListedSample {
+  std::string FileName;
+  Bytes Container;
+  std::vector<Bytes> Extracted;
+};
+
+std::vector<ListedSample> ListedSamples() {
   FixtureImage png{MakePng(48, 48, 6, 60), IconDirBytes(48, 48, 32)};
   std::vector<FixtureImage> images = {Dib(16, 4), png, Dib(32, 32)};
-  std::vector<Bytes> extracted = {MakeOneImageFile(ContainerType::Cursor, images[0]), png.Data,
-                                  MakeOneImageFile(ContainerType::Cursor, images[2])};
-  fs::path container = folder_ / "a rather long container name.cur";
-  WriteBytes(container, MakeContainer(ContainerType::Cursor, images));
+  AniFixture ani;
+  ani.Frames = {CursorFile(16, 4), IconFile({16, 32})};
+  ani.Rates = {4, 5, 6};
+  ani.Sequence = {0, 1, 0};
+  ani.Title = "title";
+  return {{"a rather long container name.cur",
+           MakeContainer(ContainerType::Cursor, images),
+           {MakeOneImageFile(ContainerType::Cursor, images[0]), png.Data,
+            MakeOneImageFile(ContainerType::Cursor, images[2])}},
+          {"a rather long animated cursor.ani", MakeAni(ani), ani.Frames}};
+}
+
+// Names past the short-string size, so that naming entries would have to allocate.
+TEST_P(MemoryTest, OpenListAndExtract) {
+  for (const ListedSample& sample : ListedSamples()) {
+    SCOPED_TRACE(sample.FileName);
+    OpenListAndExtract(sample);
+  }
+}
+
+void MemoryTest::OpenListAndExtract(const ListedSample& sample) {
+  const std::vector<Bytes>& extracted = sample.Extracted;
+  fs::path container = folder_ / sample.FileName;
+  WriteBytes(container, sample.Container);
   std::optional<std::vector<Header>> headers = ListEntries(container, GetParam());
   ASSERT_TRUE(headers);
   std::vector<std::string> names;
   for (const Header& h : *headers) names.push_back(h.Name);
-  ASSERT_EQ(names.size(), images.size());
+  ASSERT_EQ(names.size(), extracted.size());
 
   bool narrow = GetParam() == TextKind::Narrow;
   std::string narrowPath = NarrowPath(container);
@@ -170,7 +199,7 @@ TEST_P(MemoryTest, OpenListAndExtract) {
   std::vector<fs::path> outs;
   std::vector<std::string> narrowOuts;
   std::vector<WideString> wideOuts;
-  for (size_t i = 0; i < images.size(); ++i) {
+  for (size_t i = 0; i < extracted.size(); ++i) {
     outs.push_back(folder_ / ("out" + std::to_string(i)));
     narrowOuts.push_back(NarrowPath(outs.back()));
     wideOuts.push_back(WidePath(outs.back()));
@@ -227,14 +256,72 @@ TEST_P(MemoryTest, OpenListAndExtract) {
       break;
     }
   }
+  fs::remove(container);
+}
+
+// A container before and after one entry is deleted.
+struct DeletedSample {
+  std::string FileName;
+  Bytes Original, Rewritten;
+  std::string Entry;
+};
+
+std::vector<DeletedSample> DeletedSamples() {
+  FixtureImage a = Dib(16, 4), b = Dib(32, 8), c = Dib(48, 32);
+  AniFixture before, after;
+  before.Frames = {CursorFile(16, 4), IconFile({16, 32}), CursorFile(32, 1)};
+  before.Rates = {4, 5, 6, 7};
+  before.Sequence = {0, 1, 2, 1};
+  after.Frames = {before.Frames[0], before.Frames[2]};
+  after.Rates = {4, 6};
+  after.Sequence = {0, 1};
+  before.Title = after.Title = "title";
+  return {{"a rather long container name.ico", MakeContainer(ContainerType::Icon, {a, b, c}),
+           MakeContainer(ContainerType::Icon, {a, c}), "a rather long container name_32x32_8bit.ico"},
+          {"a rather long animated cursor.ani", MakeAni(before), MakeAni(after),
+           "a rather long animated cursor_frame_001.ico"}};
+}
+
+// A test of a PNG image allocates for the inflation; one of a DIB image for its name.
+TEST_P(MemoryTest, TestEntries) {
+  std::vector<FixtureImage> images = {{MakeSoundPng(40, 40, 6), IconDirBytes(40, 40, 32)}, Dib(16, 8)};
+  fs::path container = folder_ / "tested.ico";
+  WriteBytes(container, MakeContainer(ContainerType::Icon, images));
+  bool narrow = GetParam() == TextKind::Narrow;
+  for (unsigned long k = 1;; ++k) {
+    OpenedArchive archive(container, GetParam());
+    ASSERT_TRUE(archive.IsOpen());
+    FailAllocation(k);
+    size_t passed = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+      ASSERT_TRUE(archive.Next());
+      int result = Armed([&] {
+        return narrow ? ProcessFile(archive.Handle(), wcx::PK_TEST, nullptr, nullptr)
+                      : ProcessFileW(archive.Handle(), wcx::PK_TEST, nullptr, nullptr);
+      });
+      EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << k;
+      passed += result == 0;
+    }
+    EXPECT_EQ(archive.Close(), 0);
+    ExpectNothingLeft({container.filename().string()}, k);
+    if (SweepDone(k)) {
+      EXPECT_EQ(passed, images.size());
+      break;
+    }
+  }
 }
 
 TEST_P(MemoryTest, Delete) {
-  FixtureImage a = Dib(16, 4), b = Dib(32, 8), c = Dib(48, 32);
-  Bytes original = MakeContainer(ContainerType::Icon, {a, b, c});
-  Bytes rewritten = MakeContainer(ContainerType::Icon, {a, c});
-  fs::path container = folder_ / "a rather long container name.ico";
-  DeleteCall call(container, {"a rather long container name_32x32_8bit.ico"}, GetParam());
+  for (const DeletedSample& sample : DeletedSamples()) {
+    SCOPED_TRACE(sample.FileName);
+    Delete(sample);
+  }
+}
+
+void MemoryTest::Delete(const DeletedSample& sample) {
+  const Bytes &original = sample.Original, &rewritten = sample.Rewritten;
+  fs::path container = folder_ / sample.FileName;
+  DeleteCall call(container, {sample.Entry}, GetParam());
   for (unsigned long k = 1;; ++k) {
     WriteBytes(container, original);
     FailAllocation(k);
@@ -252,12 +339,21 @@ TEST_P(MemoryTest, Delete) {
       break;
     }
   }
+  fs::remove(container);
 }
 
-// Into an existing container and into a new one, moving the packed files: one of each
-// kind.
+// Into an existing container, a new one and an existing animated cursor, moving the packed
+// files: one of each kind.
 TEST_P(MemoryTest, Pack) {
   FixtureImage existing = Dib(16, 32), added = Dib(32, 4);
+  AniFixture ani;
+  ani.Frames = {CursorFile(16, 4)};
+  ani.Rates = {4};
+  ani.Title = "title";
+  const std::pair<const char*, std::optional<Bytes>> containers[] = {
+      {"existing container.ico", MakeContainer(ContainerType::Icon, {existing})},
+      {"new container.ico", std::nullopt},
+      {"existing animated cursor.ani", MakeAni(ani)}};
   fs::path source = folder_ / "source folder";
   fs::create_directory(source);
   std::vector<std::string> list = {"the added image.ico", "image.png", "image.bmp", "pointers.cur"};
@@ -267,9 +363,11 @@ TEST_P(MemoryTest, Pack) {
     WriteBytes(source / list[2], MakeBmp({}));
     WriteBytes(source / list[3], MakeContainer(ContainerType::Cursor, {Dib(24, 1), Dib(16, 8)}));
   };
-  for (bool exists : {true, false}) {
-    fs::path container = folder_ / (exists ? "existing container.ico" : "new container.ico");
-    Bytes original = MakeContainer(ContainerType::Icon, {existing});
+  for (const auto& [name, sample] : containers) {
+    SCOPED_TRACE(name);
+    bool exists = sample.has_value();
+    fs::path container = folder_ / name;
+    Bytes original = sample.value_or(Bytes());
     PackCall call(container, source, list, PK_PACK_MOVE_FILES, GetParam());
     if (exists) WriteBytes(container, original);
     writeSources();

@@ -2,7 +2,7 @@
 """Checks the release zips that scripts/package.sh writes: which files each holds, that
 they lie flat, that the installer file says what the host needs, that each plug-in is the
 build for its platform and the same bytes as the built one, and that the Linux zips hold
-no Windows DLL and register the plug-in for .ico and .cur.
+no Windows DLL and register the plug-in for .ico, .cur and .ani.
 
 Usage: package_check.py --dist DIST --version MAJOR.MINOR
 """
@@ -81,7 +81,8 @@ def check_windows(dist):
             expect(data == built.read(), f"zeb.zip: {name} differs from the built one")
     check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), "zeb.zip", "ico")
     readme = members.get("readme.txt", b"").decode("utf-8", "replace")
-    expect(".cur" in readme and "_32x32_8bit.ico" in readme, "zeb.zip: readme.txt says nothing of .cur or of entry names")
+    expect(".cur" in readme and ".ani" in readme and "_32x32_8bit.ico" in readme and "_frame_000.cur" in readme,
+           "zeb.zip: readme.txt says nothing of .cur, .ani or of entry names")
     expect(readme.startswith(f"ZEB {VERSION} "), f"zeb.zip: readme.txt does not begin with ZEB {VERSION}")
 
 
@@ -97,7 +98,7 @@ def check_linux(dist, arch, build):
     for name, content in members.items():
         expect(not binary_kind(content).startswith("pe-"), f"{zip_name}: {name} is a Windows binary")
     # Double Commander splits the extensions at commas.
-    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur")
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur,ani")
     try:
         root = ElementTree.fromstring(members.get("doublecmd.xml", b""))
     except ElementTree.ParseError as error:
@@ -105,8 +106,8 @@ def check_linux(dist, arch, build):
         return
     plugins = root.findall("./WcxPlugins/WcxPlugin")
     registered = sorted((p.findtext("ArchiveExt"), p.get("Enabled"), p.findtext("Flags")) for p in plugins)
-    expect(root.tag == "Plugins" and registered == [("cur", "True", "223"), ("ico", "True", "223")],
-           f"{zip_name}: doublecmd.xml registers {registered}, wanted cur and ico, enabled, flags 223")
+    expect(root.tag == "Plugins" and registered == [("ani", "True", "223"), ("cur", "True", "223"), ("ico", "True", "223")],
+           f"{zip_name}: doublecmd.xml registers {registered}, wanted ani, cur and ico, enabled, flags 223")
     expect(all((p.findtext("Path") or "").endswith("/zeb.wcx") for p in plugins),
            f"{zip_name}: doublecmd.xml has a Path that is not a zeb.wcx")
 

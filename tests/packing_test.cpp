@@ -86,14 +86,18 @@ TEST_P(PackingTest, AnExistingContainersOwnTypeWins) {
 TEST_P(PackingTest, WritesAllImagesByDepthThenSize) {
   FixtureImage big32 = Dib(48, 32), small8 = Dib(16, 8), small32 = Dib(16, 32), new4 = Dib(32, 4);
   fs::path container = folder_ / "art.ico";
-  ContainerLayout messy;
+  ContainerLayout messy, padded;
   messy.GapBefore = 3;
   messy.ReverseData = true;
   messy.TrailingBytes = 9;
-  WriteBytes(container, MakeContainer(ContainerType::Icon, {big32, small8, small32}, messy));
-  ASSERT_EQ(Pack(container, {Source("new.ico", new4)}), 0);
-  EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {new4, small8, big32, small32}));
-  EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"}));
+  padded.PadAfterDirectory = 5;
+  padded.ReverseAll = true;
+  for (const ContainerLayout& layout : {messy, padded}) {
+    WriteBytes(container, MakeContainer(ContainerType::Icon, {big32, small8, small32}, layout));
+    ASSERT_EQ(Pack(container, {Source("new.ico", new4)}), 0);
+    EXPECT_EQ(ReadBytes(container), MakeContainer(ContainerType::Icon, {new4, small8, big32, small32}));
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"}));
+  }
 }
 
 TEST_P(PackingTest, ANewImageReplacesEveryImageOfItsKey) {

@@ -1,7 +1,7 @@
 // Host threads working at once, each on a container of its own, as a file manager's
 // workers and its panel do: some list and extract, others delete from and pack into
-// their own copies. Each thread's callback must hear of its own work only. The
-// sanitizer builds run this under ThreadSanitizer.
+// their own copies (icons, and one animated cursor). Each thread's callback must hear of its
+// own work only. The sanitizer builds run this under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kListers = 4;
-constexpr int kEditors = 2;
+constexpr int kEditors = 3;
 constexpr int kThreads = kListers + kEditors;
 constexpr int kListRounds = 200;
 constexpr int kEditRounds = 60;
@@ -102,18 +102,33 @@ void Lister(int slot, const fs::path& folder) {
   if (log.ReportedBytes != log.ExtractedBytes) log.Errors.push_back("the reported sizes are not the bytes extracted");
 }
 
-// Deletes an image and packs it back, round after round, into the thread's own copy.
+// Deletes an image and packs it back, round after round, into the thread's own copy: an
+// icon, or for the last editor an animated cursor whose last frame goes and comes back.
 void Editor(int slot, const fs::path& folder) {
   ThreadLog& log = logs[slot];
-  fs::path container = folder / (log.Tag + ".ico");
+  bool animated = slot == kThreads - 1;
+  fs::path container = folder / (log.Tag + (animated ? ".ani" : ".ico"));
   fs::path source = folder / (log.Tag + "-src");
   fs::create_directories(source);
   std::vector<FixtureImage> images = ImagesOf(slot);
-  Bytes whole = MakeContainer(ContainerType::Icon, images);
+  Bytes whole, back;
+  std::string removed;
+  if (animated) {
+    std::vector<Bytes> frames;
+    for (const FixtureImage& image : images) frames.push_back(MakeOneImageFile(ContainerType::Cursor, image));
+    whole = MakeAni(BusyAni(frames, {10, 10, 10}, {}));
+    back = frames.back();
+    removed = log.Tag + "_frame_002.cur";
+  } else {
+    whole = MakeContainer(ContainerType::Icon, images);
+    back = MakeOneImageFile(ContainerType::Icon, images[1]);
+    removed = log.Tag + "_32x32_8bit.ico";
+  }
   WriteBytes(container, whole);
-  WriteBytes(source / (log.Tag + "-back.ico"), MakeOneImageFile(ContainerType::Icon, images[1]));
-  DeleteCall remove(container, {log.Tag + "_32x32_8bit.ico"}, TextKind::Wide);
-  PackCall pack(container, source, {log.Tag + "-back.ico"}, 0, TextKind::Wide);
+  std::string backName = log.Tag + (animated ? "-back.cur" : "-back.ico");
+  WriteBytes(source / backName, back);
+  DeleteCall remove(container, {removed}, TextKind::Wide);
+  PackCall pack(container, source, {backName}, 0, TextKind::Wide);
   for (int round = 0; round < kEditRounds && log.Errors.empty(); ++round) {
     SetProcessDataProcW(reinterpret_cast<wcx::Handle>(intptr_t(-1)), kCallbacks[slot]);
     if (int result = remove(); result != 0) log.Errors.push_back("delete gave " + std::to_string(result));

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Linux build of the plug-in inside Double Commander, used as a user does: under a
-# private Xvfb, with a fresh configuration that registers the plug-in for ico and cur, it
+# private Xvfb, with a fresh configuration that registers the plug-in for ico, cur and ani, it
 # opens a cursor made by icotool and an icon made by ImageMagick (Enter on the file),
 # copies their images out to the other panel (F5), deletes one image (F8) and packs a
 # one-image icon into the open container (F5 from the other panel). Then it works on two
 # containers at once: while the images of an icon of 20,000 are copied out of one panel,
-# the other panel opens a cursor. Every result on disk is checked against the same
+# the other panel opens a cursor. Last, in a session of its own, the same as first with an
+# animated cursor's frames. Every result on disk is checked against the same
 # operation done by wcxhost on a copy, and against what the plug-in promises
 # (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
 #
@@ -45,6 +46,7 @@ wcxhost=$(realpath "$wcxhost")
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zeb-e2e.XXXXXX")
 user=$tmp/user # what the panels show
 ref=$tmp/ref   # wcxhost's results of the same operations
+animated=$tmp/animated # the panels of the animated cursor's session
 mkdir -p "$tmp/home" "$tmp/config" "$ref/extracted" "$ref/large" "$user/containers" "$user/extracted" "$user/to-pack" \
   "$user/large/out"
 rm -rf "$shots"
@@ -213,6 +215,11 @@ open_and_copy_out() {
   icotool -c --cursor -o "$user/containers/hand.cur" --hotspot-x=5 --hotspot-y=7 art32.png \
     --hotspot-x=3 --hotspot-y=2 pal16.png
   icotool -c -o "$user/to-pack/other32.ico" -b 32 flip32.png
+  # The frames of an animated cursor, made into one by the plug-in itself.
+  mkdir frames
+  icotool -c --cursor -o frames/f0.cur --hotspot-x=5 --hotspot-y=7 art32.png
+  icotool -c --cursor -o frames/f1.cur --hotspot-x=5 --hotspot-y=7 flip32.png
+  icotool -c --cursor -o frames/f2.cur --hotspot-x=3 --hotspot-y=2 pal16.png
 ) || fail "ImageMagick or icotool could not make the containers"
 e2e many-images "$user/large/big.ico" 20000
 cp "$user/containers/hand.cur" "$user/large/pointer.cur"
@@ -236,6 +243,24 @@ mapfile -t packed_entries < <(entries "$ref/packed/app.ico")
 mapfile -t big_entries < <(entries "$user/large/big.ico")
 mapfile -t pointer_entries < <(entries "$user/large/pointer.cur")
 "$wcxhost" "$plugin" extract "$user/large/big.ico" "$ref/large" >/dev/null
+
+# The animated cursor: copied out, a frame deleted (its steps go too), and a copied-out
+# frame packed back in, where it replaces the frame now listed under its name.
+mkdir -p "$animated/anim" "$animated/anim-out" "$ref/anim/extracted" "$ref/anim/deleted" "$ref/anim/packed"
+"$wcxhost" "$plugin" pack "$animated/anim/busy.ani" "$tmp/frames" f0.cur f1.cur f2.cur >/dev/null
+touch -d '2024-05-01 12:00:00 UTC' "$animated/anim/busy.ani"
+cp -p "$animated/anim/busy.ani" "$ref/anim/"
+mapfile -t busy_entries < <(entries "$ref/anim/busy.ani")
+[[ ${busy_entries[*]} == "busy_frame_000.cur busy_frame_001.cur busy_frame_002.cur" ]] ||
+  fail "the animated cursor lists ${busy_entries[*]}"
+"$wcxhost" "$plugin" extract "$ref/anim/busy.ani" "$ref/anim/extracted" >/dev/null
+for i in 0 1 2; do
+  cmp -s "$tmp/frames/f$i.cur" "$ref/anim/extracted/busy_frame_00$i.cur" || fail "frame $i does not come out whole"
+done
+cp -p "$ref/anim/busy.ani" "$ref/anim/deleted/"
+"$wcxhost" "$plugin" delete "$ref/anim/deleted/busy.ani" busy_frame_001.cur
+cp -p "$ref/anim/deleted/busy.ani" "$ref/anim/packed/"
+"$wcxhost" "$plugin" pack "$ref/anim/packed/busy.ani" "$ref/anim/extracted" busy_frame_001.cur
 
 # --- A private X server and a fresh Double Commander.
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
@@ -347,4 +372,45 @@ press "$main" alt+x
 gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_for "Double Commander to quit" gone "$dc"
 dc=
-say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, also with two containers open"
+
+# --- The animated cursor, in a session of its own: Enter, every frame out, F8 on one,
+# and F5 of a copied-out frame from the other panel.
+env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
+  doublecmd --config-dir="$tmp/config" -L "$animated/anim" -R "$animated/anim-out" -P L >>"$tmp/doublecmd.log" 2>&1 &
+dc=$!
+wait_for "Double Commander window" window_shown "^anim \\("
+main=$(xdotool search --onlyvisible --name "^anim \\(" | head -n 1)
+order=busy.ani
+cursor_on busy.ani
+press "$main" Return
+panel_lists "${busy_entries[@]}"
+order=$shown
+cursor_on busy_frame_000.cur
+screenshot animated.png
+press "$main" ctrl+a F5
+confirm '^Copy file\(s\)$'
+same_tree() { diff -r "$1" "$2"; }
+wait_for "the frames extracted" same_tree "$ref/anim/extracted" "$animated/anim-out"
+for i in 0 1 2; do
+  [[ $(icotool -l "$animated/anim-out/busy_frame_00$i.cur") == $(icotool -l "$tmp/frames/f$i.cur") ]] ||
+    fail "icotool reads frame $i otherwise"
+done
+cursor_on busy_frame_001.cur
+press "$main" F8
+confirm '^Double Commander$'
+wait_for "the animated cursor without a frame" cmp -s "$animated/anim/busy.ani" "$ref/anim/deleted/busy.ani"
+panel_lists busy_frame_000.cur busy_frame_001.cur
+press "$main" Tab
+wait_for "the other panel active" folder_shown "$animated/anim-out"
+panel_lists "${busy_entries[@]}"
+order=$shown
+cursor_on busy_frame_001.cur
+press "$main" F5
+confirm '^Copy file\(s\)$'
+# The host asks before it overwrites an entry of that name: its first choice, Overwrite.
+confirm '^Double Commander$'
+wait_for "the frame packed back" cmp -s "$animated/anim/busy.ani" "$ref/anim/packed/busy.ani"
+press "$main" alt+x
+wait_for "Double Commander to quit" gone "$dc"
+dc=
+say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, .ani included, also with two containers open"

@@ -1,0 +1,197 @@
+#include "container/ani_plan.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr uint64_t kLargestFile = 0x7FFFFFFFu;
+
+class PlanWriter {
+ public:
+  void Bytes(const uint8_t* data, size_t size) {
+    size_t start = plan_.Bytes.size();
+    plan_.Bytes.insert(plan_.Bytes.end(), data, data + size);
+    if (!plan_.Pieces.empty() && plan_.Pieces.back().Source == AniPiece::From::Plan)
+      plan_.Pieces.back().Size += uint32_t(size);
+    else
+      plan_.Pieces.push_back({AniPiece::From::Plan, uint32_t(start), uint32_t(size)});
+    size_ += size;
+  }
+  void Header(uint32_t id, uint64_t size) {
+    uint8_t bytes[ChunkHeader::kBytes];
+    ChunkHeader{id, uint32_t(size)}.Store(bytes);
+    Bytes(bytes, sizeof bytes);
+  }
+  void Words(uint32_t id, const std::vector<uint32_t>& words) {
+    Header(id, 4 * uint64_t(words.size()));
+    for (uint32_t word : words) {
+      uint8_t bytes[4];
+      StoreLe32(bytes, word);
+      Bytes(bytes, sizeof bytes);
+    }
+  }
+  void Piece(const AniPiece& piece) {
+    plan_.Pieces.push_back(piece);
+    size_ += piece.Size;
+  }
+  void PadTo(uint64_t dataSize) {
+    if ((dataSize & 1) == 0) return;
+    const uint8_t zero = 0;
+    Bytes(&zero, 1);
+  }
+  uint64_t Size() const { return size_; }
+  AniPlan& Plan() { return plan_; }
+
+ private:
+  AniPlan plan_;
+  uint64_t size_ = 0;
+};
+
+// What goes into the new file's frame list, in order.
+std::vector<AniPiece> NewFrames(const AniLayout& layout, const AniEdit& edit, std::vector<uint32_t>& newIndex) {
+  std::vector<AniPiece> frames;
+  uint32_t count = uint32_t(layout.Frames.size());
+  newIndex.assign(count, UINT32_MAX);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!edit.Deleted.empty() && edit.Deleted[i]) continue;
+    newIndex[i] = uint32_t(frames.size());
+    if (!edit.Replaced.empty() && edit.Replaced[i]) {
+      frames.push_back({AniPiece::From::Packed, 0, edit.Replaced[i]->Size, edit.Replaced[i]->Source});
+    } else {
+      const FileSpan& data = layout.Frames[i].Data;
+      frames.push_back({AniPiece::From::Container, data.Offset, data.Size, 0, i});
+    }
+  }
+  for (const PackedFrame& added : edit.Appended)
+    frames.push_back({AniPiece::From::Packed, 0, added.Size, added.Source});
+  return frames;
+}
+
+struct Steps {
+  std::vector<uint32_t> Sequence;
+  std::vector<uint32_t> Rates;
+};
+
+Steps NewSteps(const AniLayout& layout, const std::vector<uint32_t>& newIndex, size_t frameCount) {
+  auto rateOf = [&](size_t step) {
+    return step < layout.Rates.size() ? layout.Rates[step] : layout.Header.DisplayRate;
+  };
+  Steps steps;
+  if (layout.HasSequence) {
+    for (size_t s = 0; s < layout.Sequence.size(); ++s) {
+      uint32_t frame = layout.Sequence[s];
+      if (frame >= newIndex.size() || newIndex[frame] == UINT32_MAX) continue;
+      steps.Sequence.push_back(newIndex[frame]);
+      steps.Rates.push_back(rateOf(s));
+    }
+  } else {
+    for (size_t i = 0; i < newIndex.size(); ++i) {
+      if (newIndex[i] != UINT32_MAX) steps.Rates.push_back(rateOf(i));
+    }
+  }
+  // Appended frames come after every kept one.
+  size_t kept = 0;
+  for (uint32_t index : newIndex) kept += index != UINT32_MAX;
+  for (size_t f = kept; f < frameCount; ++f) {
+    if (layout.HasSequence) steps.Sequence.push_back(uint32_t(f));
+    steps.Rates.push_back(layout.Header.DisplayRate);
+  }
+  return steps;
+}
+
+void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<AniPiece>& frames,
+                    const std::vector<uint32_t>& newIndex) {
+  uint64_t listSize = 4;
+  for (const AniPiece& frame : frames) listSize += ChunkHeader::kBytes + frame.Size + (frame.Size & 1);
+  for (const AniInnerChunk& kept : layout.FrameListKept)
+    listSize += ChunkHeader::kBytes + kept.Chunk.Data.Size + (kept.Chunk.Data.Size & 1);
+  out.Header(kListId, listSize);
+  uint8_t type[4];
+  StoreLe32(type, kFrameListType);
+  out.Bytes(type, sizeof type);
+
+  auto writeFrame = [&](const AniPiece& frame) {
+    out.Header(kFrameId, frame.Size);
+    out.Piece(frame);
+    out.PadTo(frame.Size);
+  };
+  // Other chunks keep their place between the old frames; appended frames come last.
+  size_t nextKept = 0;
+  auto keptUpTo = [&](uint64_t framesBefore) {
+    for (; nextKept < layout.FrameListKept.size() && layout.FrameListKept[nextKept].FramesBefore <= framesBefore;
+         ++nextKept) {
+      const AniChunk& chunk = layout.FrameListKept[nextKept].Chunk;
+      out.Header(chunk.Id, chunk.Data.Size);
+      out.Piece({AniPiece::From::Container, chunk.Data.Offset, chunk.Data.Size});
+      out.PadTo(chunk.Data.Size);
+    }
+  };
+  size_t kept = 0;
+  for (size_t i = 0; i < newIndex.size(); ++i) {
+    keptUpTo(i);
+    if (newIndex[i] == UINT32_MAX) continue;
+    writeFrame(frames[newIndex[i]]);
+    ++kept;
+  }
+  keptUpTo(UINT64_MAX);
+  for (size_t f = kept; f < frames.size(); ++f) writeFrame(frames[f]);
+}
+
+}  // namespace
+
+std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& edit) {
+  std::vector<uint32_t> newIndex;
+  std::vector<AniPiece> frames = NewFrames(layout, edit, newIndex);
+  Steps steps = NewSteps(layout, newIndex, frames.size());
+
+  AniHeader header = layout.Header;
+  header.CbSize = AniHeader::kBytes;
+  header.Frames = uint32_t(frames.size());
+  header.Steps = uint32_t(steps.Rates.size());
+
+  PlanWriter out;
+  uint8_t riff[kRiffHeadBytes];
+  StoreLe32(riff, kRiffId);
+  StoreLe32(riff + 8, kAconForm);
+  out.Bytes(riff, sizeof riff);
+
+  auto writeHeader = [&] {
+    uint8_t bytes[AniHeader::kBytes];
+    header.Store(bytes);
+    out.Header(kAniHeaderId, sizeof bytes);
+    out.Bytes(bytes, sizeof bytes);
+  };
+  bool wroteFrames = false;
+  if (layout.Chunks.empty()) writeHeader();
+  for (const AniChunk& chunk : layout.Chunks) {
+    switch (chunk.Part) {
+      case AniPart::Header:
+        writeHeader();
+        break;
+      case AniPart::Rates:
+        out.Words(kRateId, steps.Rates);
+        break;
+      case AniPart::Sequence:
+        out.Words(kSequenceId, steps.Sequence);
+        break;
+      case AniPart::Frames:
+        WriteFrameList(out, layout, frames, newIndex);
+        wroteFrames = true;
+        break;
+      case AniPart::Kept:
+        // A chunk cut short by the end of the file is stated with the size it has.
+        out.Header(chunk.Id, chunk.Data.Size);
+        out.Piece({AniPiece::From::Container, chunk.Data.Offset, chunk.Data.Size});
+        out.PadTo(chunk.Data.Size);
+        break;
+    }
+  }
+  if (!wroteFrames && !frames.empty()) WriteFrameList(out, layout, frames, newIndex);
+  if (out.Size() > kLargestFile) return std::nullopt;
+  AniPlan& plan = out.Plan();
+  plan.Size = uint32_t(out.Size());
+  StoreLe32(plan.Bytes.data() + 4, plan.Size - 8);
+  return std::move(plan);
+}
+
+}  // namespace zeb

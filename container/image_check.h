@@ -1,0 +1,79 @@
+// Whether an image's bytes are sound: what no reader can get right is damage, what is
+// merely unusual is not. The bytes arrive in pieces, as a copy reads them, so an image of
+// any size is checked in constant memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace zeb {
+
+class PngCheck;
+
+enum class ImageFault : uint8_t {
+  None,
+  CutOff,  // the image's bytes do not lie wholly inside the file
+  DibHeaderSize,
+  DibWidth,
+  DibHeight,
+  DibPlanes,
+  DibBitCount,
+  DibCompression,
+  DibColourBytes,  // header, palette and colour rows need more bytes than the image holds
+  PngSignature,
+  PngHeaderFirst,  // the first chunk is not a 13-byte IHDR
+  PngHeaderFields,
+  PngChunkCrc,
+  PngNoData,    // no IDAT before IEND
+  PngNoEnd,     // the image ends before an IEND chunk
+  PngInflate,   // the IDAT stream does not inflate
+  PngDataSize,  // it inflates to another size than IHDR implies
+};
+
+// What the check read from the image, for reports about it.
+struct ImageFacts {
+  bool Png = false;
+  uint32_t Width = 0;
+  uint32_t Height = 0;        // a DIB's is half the stored one (colour rows and mask stacked)
+  uint32_t BitsPerPixel = 0;  // a DIB's bit count, or a PNG's bits per pixel
+  uint8_t PngColorType = 0;
+  uint8_t PngBitDepth = 0;
+  bool HasMask = false;  // a DIB's AND mask lies within the image
+};
+
+class ImageCheck {
+ public:
+  // `size` is the image's BytesInRes. Exhausted memory throws std::bad_alloc.
+  explicit ImageCheck(uint32_t size);
+  ~ImageCheck();
+  ImageCheck(const ImageCheck&) = delete;
+  ImageCheck& operator=(const ImageCheck&) = delete;
+
+  // The next bytes of the image; bytes beyond its size are not looked at.
+  void Feed(const uint8_t* data, size_t count);
+  // The verdict once every byte that could be read has been fed.
+  ImageFault Finish();
+  const ImageFacts& Facts() const { return facts_; }
+
+ private:
+  ImageFault FinishDib();
+
+  uint32_t size_;
+  uint32_t fed_ = 0;
+  ImageFacts facts_;
+  // The start of the image: enough for the largest DIB header and its bit-field masks.
+  uint8_t head_[136] = {};
+  uint32_t headBytes_ = 0;
+  std::unique_ptr<PngCheck> png_;
+};
+
+// The whole image in one buffer: `data` holds the bytes that could be read of it.
+ImageFault CheckImage(const uint8_t* data, size_t count, uint32_t size, ImageFacts* facts = nullptr);
+
+// A whole icon or cursor file, as an animated cursor's frame holds it: sound when it
+// passes the container test, its directory lies inside it and every image it lists is
+// sound and inside it.
+bool IsSoundIconFile(const uint8_t* data, size_t count);
+
+}  // namespace zeb

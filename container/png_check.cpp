@@ -1,0 +1,215 @@
+#include "container/png_check.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "container/icon_format.h"
+#include "container/png_head.h"
+
+namespace zeb {
+
+namespace {
+
+constexpr uint32_t kIhdr = 0x49484452, kIdat = 0x49444154, kIend = 0x49454E44;
+constexpr size_t kScratchBytes = 32768;
+
+// zlib's blocks come from operator new, so that exhausted memory is seen as everywhere else.
+voidpf Allocate(voidpf, uInt items, uInt size) {
+  if (size != 0 && items > std::numeric_limits<size_t>::max() / size) return Z_NULL;
+  return ::operator new(size_t(items) * size, std::nothrow);
+}
+void Free(voidpf, voidpf block) { ::operator delete(block); }
+
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
+  if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a) return std::numeric_limits<uint64_t>::max();
+  return a * b;
+}
+
+}  // namespace
+
+uint64_t PngInflatedBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool interlaced) {
+  struct Pass {
+    uint32_t X, Y, StepX, StepY;
+  };
+  static constexpr Pass kWhole[] = {{0, 0, 1, 1}};
+  static constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  uint64_t total = 0;
+  auto add = [&](const Pass& pass) {
+    if (width <= pass.X || height <= pass.Y) return;
+    uint64_t columns = (uint64_t(width) - pass.X + pass.StepX - 1) / pass.StepX;
+    uint64_t rows = (uint64_t(height) - pass.Y + pass.StepY - 1) / pass.StepY;
+    uint64_t rowBytes = 1 + (columns * bitsPerPixel + 7) / 8;
+    uint64_t passBytes = SaturatingProduct(rowBytes, rows);
+    total = passBytes > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
+                                                                     : total + passBytes;
+  };
+  if (interlaced) {
+    for (const Pass& pass : kAdam7) add(pass);
+  } else {
+    add(kWhole[0]);
+  }
+  return total;
+}
+
+PngCheck::PngCheck(ImageFacts& facts) : facts_(facts) {}
+
+PngCheck::~PngCheck() {
+  if (streamOpen_) inflateEnd(stream_.get());
+}
+
+void PngCheck::Feed(const uint8_t* data, size_t count) {
+  // Fills the field up to `want` bytes; true once it holds them all.
+  auto fill = [&](uint32_t want) {
+    size_t take = std::min<size_t>(want - fieldBytes_, count);
+    std::memcpy(field_ + fieldBytes_, data, take);
+    fieldBytes_ += uint32_t(take);
+    data += take;
+    count -= take;
+    return fieldBytes_ == want;
+  };
+  while (count > 0 && fault_ == ImageFault::None && stage_ != Stage::Ended) {
+    switch (stage_) {
+      case Stage::Signature:
+        if (!fill(sizeof kPngStreamSignature)) break;
+        if (std::memcmp(field_, kPngStreamSignature, sizeof kPngStreamSignature) != 0) {
+          fault_ = ImageFault::PngSignature;
+          break;
+        }
+        fieldBytes_ = 0;
+        stage_ = Stage::ChunkHead;
+        break;
+      case Stage::ChunkHead:
+        if (fill(8)) EndChunkHead();
+        break;
+      case Stage::ChunkData: {
+        size_t take = std::min<size_t>(chunkLeft_, count);
+        ChunkData(data, take);
+        chunkLeft_ -= uint32_t(take);
+        data += take;
+        count -= take;
+        if (chunkLeft_ == 0) EndChunkData();
+        break;
+      }
+      case Stage::ChunkCrc:
+        if (!fill(4)) break;
+        if (LoadBe32(field_) != uint32_t(crc_)) {
+          fault_ = ImageFault::PngChunkCrc;
+          break;
+        }
+        EndChunk();
+        break;
+      case Stage::Ended:
+        break;
+    }
+  }
+}
+
+void PngCheck::EndChunkHead() {
+  chunkLength_ = LoadBe32(field_);
+  chunkType_ = LoadBe32(field_ + 4);
+  crc_ = crc32(0, field_ + 4, 4);
+  fieldBytes_ = 0;
+  if (!sawHeader_ && (chunkType_ != kIhdr || chunkLength_ != 13)) {
+    fault_ = ImageFault::PngHeaderFirst;
+    return;
+  }
+  if (chunkType_ == kIdat && !streamOpen_) {
+    scratch_.resize(kScratchBytes);
+    stream_ = std::make_unique<z_stream>();
+    stream_->zalloc = Allocate;
+    stream_->zfree = Free;
+    if (inflateInit(stream_.get()) != Z_OK) throw std::bad_alloc();
+    streamOpen_ = true;
+  }
+  if (chunkType_ == kIdat) sawData_ = true;
+  chunkLeft_ = chunkLength_;
+  stage_ = Stage::ChunkData;
+  if (chunkLeft_ == 0) EndChunkData();
+}
+
+void PngCheck::ChunkData(const uint8_t* data, size_t count) {
+  crc_ = crc32(crc_, data, uInt(count));
+  if (chunkType_ == kIhdr && !sawHeader_) {
+    std::memcpy(field_ + fieldBytes_, data, count);
+    fieldBytes_ += uint32_t(count);
+  } else if (chunkType_ == kIdat) {
+    Inflate(data, count);
+  }
+}
+
+void PngCheck::EndChunkData() {
+  if (chunkType_ == kIhdr && !sawHeader_) {
+    sawHeader_ = true;
+    uint32_t width = LoadBe32(field_), height = LoadBe32(field_ + 4);
+    uint8_t bitDepth = field_[8], colorType = field_[9];
+    uint32_t bits = PngBitsPerPixel(colorType, bitDepth);
+    facts_.Width = width;
+    facts_.Height = height;
+    facts_.BitsPerPixel = bits;
+    facts_.PngColorType = colorType;
+    facts_.PngBitDepth = bitDepth;
+    std::optional<PngHead> ihdr = ReadIhdrData(field_);
+    if (!ihdr) {
+      fault_ = ImageFault::PngHeaderFields;
+      return;
+    }
+    expectedBytes_ = PngInflatedBytes(width, height, bits, ihdr->Interlaced);
+  }
+  fieldBytes_ = 0;
+  stage_ = Stage::ChunkCrc;
+}
+
+void PngCheck::EndChunk() {
+  fieldBytes_ = 0;
+  stage_ = Stage::ChunkHead;
+  if (chunkType_ != kIend) return;
+  stage_ = Stage::Ended;
+  if (!sawData_) {
+    fault_ = ImageFault::PngNoData;
+  } else if (inflatedBytes_ != expectedBytes_) {
+    fault_ = ImageFault::PngDataSize;
+  } else if (!streamEnded_) {
+    fault_ = ImageFault::PngInflate;
+  }
+}
+
+void PngCheck::Inflate(const uint8_t* data, size_t count) {
+  // Data after the end of the stream is left alone, as readers do.
+  if (streamEnded_ || fault_ != ImageFault::None) return;
+  z_stream& s = *stream_;
+  s.next_in = const_cast<Bytef*>(data);
+  s.avail_in = uInt(count);
+  for (;;) {
+    s.next_out = scratch_.data();
+    s.avail_out = uInt(scratch_.size());
+    int rc = inflate(&s, Z_NO_FLUSH);
+    inflatedBytes_ += scratch_.size() - s.avail_out;
+    if (inflatedBytes_ > expectedBytes_) {
+      fault_ = ImageFault::PngDataSize;
+      return;
+    }
+    if (rc == Z_STREAM_END) {
+      streamEnded_ = true;
+      return;
+    }
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    if (rc == Z_BUF_ERROR) return;  // nothing left to take in
+    if (rc != Z_OK) {
+      fault_ = ImageFault::PngInflate;
+      return;
+    }
+    if (s.avail_in == 0 && s.avail_out != 0) return;
+  }
+}
+
+ImageFault PngCheck::Finish() const {
+  if (fault_ != ImageFault::None) return fault_;
+  return stage_ == Stage::Ended ? ImageFault::None : ImageFault::PngNoEnd;
+}
+
+}  // namespace zeb

@@ -1,0 +1,236 @@
+#include "host/check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "container/ani_layout.h"
+#include "container/byte_source.h"
+#include "container/container_head.h"
+#include "container/image_check.h"
+#include "host/image_pick.h"
+#include "platform/console.h"
+#include "platform/unique_file.h"
+
+namespace zeb::host {
+
+namespace {
+
+constexpr int kCommonSizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
+constexpr int kUsualScreenDepth = 32;
+constexpr size_t kChunkBytes = 65536;
+
+const char* FaultText(ImageFault fault) {
+  switch (fault) {
+    case ImageFault::None:
+      return "ok";
+    case ImageFault::CutOff:
+      return "its bytes run past the end of the file";
+    case ImageFault::DibHeaderSize:
+      return "the DIB header size is not 12, 40, 52, 56, 108 or 124";
+    case ImageFault::DibWidth:
+      return "the DIB width is 0 or negative";
+    case ImageFault::DibHeight:
+      return "the DIB height is 0";
+    case ImageFault::DibPlanes:
+      return "the DIB has more than one plane";
+    case ImageFault::DibBitCount:
+      return "the DIB bit count is not 1, 4, 8, 16, 24 or 32";
+    case ImageFault::DibCompression:
+      return "the DIB compression is not BI_RGB, BI_BITFIELDS or PNG";
+    case ImageFault::DibColourBytes:
+      return "the DIB header, palette and colour rows need more bytes than the image holds";
+    case ImageFault::PngSignature:
+      return "the PNG signature is wrong";
+    case ImageFault::PngHeaderFirst:
+      return "the PNG stream does not begin with a 13-byte IHDR chunk";
+    case ImageFault::PngHeaderFields:
+      return "the PNG IHDR fields are not legal";
+    case ImageFault::PngChunkCrc:
+      return "a PNG chunk's CRC is wrong";
+    case ImageFault::PngNoData:
+      return "the PNG stream has no IDAT chunk";
+    case ImageFault::PngNoEnd:
+      return "the PNG stream ends before its IEND chunk";
+    case ImageFault::PngInflate:
+      return "the PNG image data does not inflate";
+    case ImageFault::PngDataSize:
+      return "the PNG image data inflates to another size than IHDR implies";
+  }
+  return "damaged";
+}
+
+struct Checked {
+  IconDirEntry Dir;
+  ImageFault Fault = ImageFault::None;
+  ImageFacts Facts;
+};
+
+// Feeds the image's bytes, as many as the source holds, to the check.
+Checked CheckEntry(const ByteSource& source, const IconDirEntry& dir) {
+  ImageCheck check(dir.BytesInRes);
+  std::vector<uint8_t> chunk(kChunkBytes);
+  uint64_t end = std::min<uint64_t>(uint64_t(dir.ImageOffset) + dir.BytesInRes, source.Size());
+  for (uint64_t at = dir.ImageOffset; at < end;) {
+    uint32_t want = uint32_t(std::min<uint64_t>(kChunkBytes, end - at));
+    if (!source.Read(at, chunk.data(), want)) break;
+    check.Feed(chunk.data(), want);
+    at += want;
+  }
+  Checked checked;
+  checked.Dir = dir;
+  checked.Fault = check.Finish();
+  checked.Facts = check.Facts();
+  return checked;
+}
+
+uint32_t DirSide(uint8_t side) { return side == 0 ? 256 : side; }
+
+std::vector<std::string> Warnings(const std::vector<Checked>& images, size_t i, ContainerType type) {
+  const Checked& c = images[i];
+  std::vector<std::string> warnings;
+  uint32_t dirWidth = DirSide(uint8_t(c.Dir.Opaque0)), dirHeight = DirSide(uint8_t(c.Dir.Opaque0 >> 8));
+  if (dirWidth != c.Facts.Width || dirHeight != c.Facts.Height)
+    warnings.push_back("the directory says " + std::to_string(dirWidth) + "x" + std::to_string(dirHeight) +
+                       ", the image is " + std::to_string(c.Facts.Width) + "x" + std::to_string(c.Facts.Height));
+  // A cursor's directory holds its hotspot where an icon's holds the bit count.
+  uint32_t dirBits = c.Dir.Opaque1 >> 16;
+  if (type == ContainerType::Icon && dirBits != 0 && dirBits != c.Facts.BitsPerPixel)
+    warnings.push_back("the directory says " + std::to_string(dirBits) + " bits, the image has " +
+                       std::to_string(c.Facts.BitsPerPixel));
+  if (!c.Facts.Png && !c.Facts.HasMask) warnings.push_back("there is no AND mask");
+  if (c.Facts.Png && (c.Facts.PngColorType != 6 || c.Facts.PngBitDepth != 8))
+    warnings.push_back("the PNG image is not 8-bit RGBA");
+  for (size_t j = 0; j < i; ++j) {
+    const Checked& earlier = images[j];
+    if (earlier.Fault == ImageFault::None && earlier.Facts.Width == c.Facts.Width &&
+        earlier.Facts.Height == c.Facts.Height && earlier.Facts.BitsPerPixel == c.Facts.BitsPerPixel) {
+      warnings.push_back("it has the size and depth of image " + std::to_string(j + 1));
+      break;
+    }
+  }
+  return warnings;
+}
+
+// Images that do not follow the directory back to back in its order: readers take them,
+// but some writers and older readers expect that layout.
+std::vector<std::string> LayoutWarnings(const std::vector<Checked>& images) {
+  std::vector<std::string> warnings;
+  if (images.empty()) return warnings;
+  uint64_t directoryEnd = IconDirHeader::kBytes + IconDirEntry::kBytes * images.size();
+  if (images[0].Dir.ImageOffset != directoryEnd) warnings.push_back("the first image does not follow the directory");
+  bool ordered = true, packed = true;
+  for (size_t i = 1; i < images.size(); ++i) {
+    uint64_t previousEnd = uint64_t(images[i - 1].Dir.ImageOffset) + images[i - 1].Dir.BytesInRes;
+    ordered = ordered && images[i].Dir.ImageOffset >= previousEnd;
+    packed = packed && images[i].Dir.ImageOffset == previousEnd;
+  }
+  if (!ordered) warnings.push_back("the images' data are not in directory order");
+  if (ordered && !packed) warnings.push_back("there are gaps between the images");
+  return warnings;
+}
+
+// The report of an icon or cursor file (`label` names it: a path, or an animated
+// cursor's frame); true when nothing in it is damaged.
+bool CheckIconFile(const ByteSource& source, const std::string& label) {
+  uint8_t head[kContainerHeadBytes];
+  ContainerType type = source.Read(0, head, sizeof head) ? ProbeContainerHead(head, source) : ContainerType::None;
+  if (type != ContainerType::Icon && type != ContainerType::Cursor) {
+    std::printf("%s: not an icon or cursor container\n", label.c_str());
+    return false;
+  }
+  uint32_t count = IconDirHeader::Load(head).Count;
+  std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
+  if (!source.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) {
+    std::printf("%s: the directory of %u images runs past the end of the file\n", label.c_str(), count);
+    return false;
+  }
+  std::printf("%s: %s, %u image%s\n", label.c_str(), type == ContainerType::Icon ? "icon" : "cursor", count,
+              count == 1 ? "" : "s");
+  std::vector<Checked> images;
+  for (uint32_t i = 0; i < count; ++i)
+    images.push_back(CheckEntry(source, IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes)));
+
+  bool sound = true;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const Checked& c = images[i];
+    std::printf("image %zu: ", i + 1);
+    if (c.Facts.Width != 0)
+      std::printf("%ux%u %u bits %s: ", c.Facts.Width, c.Facts.Height, c.Facts.BitsPerPixel,
+                  c.Facts.Png ? "PNG" : "DIB");
+    if (c.Fault != ImageFault::None) {
+      sound = false;
+      std::printf("damaged: %s\n", FaultText(c.Fault));
+      continue;
+    }
+    std::vector<std::string> warnings = Warnings(images, i, type);
+    if (warnings.empty()) std::printf("ok");
+    for (size_t w = 0; w < warnings.size(); ++w) std::printf("%swarning: %s", w == 0 ? "" : "; ", warnings[w].c_str());
+    std::printf("\n");
+  }
+  for (const std::string& warning : LayoutWarnings(images)) std::printf("layout: warning: %s\n", warning.c_str());
+  if (type == ContainerType::Icon && count != 0) {
+    std::vector<PickCandidate> candidates;
+    for (const Checked& c : images)
+      candidates.push_back({uint8_t(c.Dir.Opaque0), uint8_t(c.Dir.Opaque0 >> 8), c.Facts.BitsPerPixel});
+    for (int size : kCommonSizes)
+      std::printf("shown at %d: image %d\n", size, PickImage(candidates, size, size, kUsualScreenDepth) + 1);
+  }
+  return sound;
+}
+
+// An animated cursor: its steps, then each frame as the icon or cursor file it is.
+bool CheckAnimatedCursor(const ByteSource& source, const std::string& path) {
+  AniLayout layout;
+  if (ReadAniLayout(source, layout) != AniReadOutcome::Read) {
+    std::printf("%s: an animated cursor that cannot be read (no anih chunk, raw bitmap frames or too many)\n",
+                path.c_str());
+    return false;
+  }
+  size_t steps = layout.HasSequence ? layout.Sequence.size() : layout.Frames.size();
+  std::printf("%s: animated cursor, %zu frame%s, %zu step%s\n", path.c_str(), layout.Frames.size(),
+              layout.Frames.size() == 1 ? "" : "s", steps, steps == 1 ? "" : "s");
+  for (size_t i = 0; i < steps; ++i) {
+    uint32_t frame = layout.HasSequence ? layout.Sequence[i] : uint32_t(i);
+    uint32_t rate = layout.HasRates && i < layout.Rates.size() ? layout.Rates[i] : layout.Header.DisplayRate;
+    std::printf("step %zu: frame %u for %u/60 s\n", i + 1, frame + 1, rate);
+  }
+  bool sound = true;
+  for (size_t i = 0; i < layout.Frames.size(); ++i) {
+    const FileSpan& data = layout.Frames[i].Data;
+    sound = CheckIconFile(source.Slice(data.Offset, data.Size), "frame " + std::to_string(i + 1)) && sound;
+  }
+  return sound;
+}
+
+// The report of one file; true when nothing in it is damaged.
+bool CheckFile(const std::string& path) {
+  std::optional<platform::NativePath> native;
+#ifdef _WIN32
+  if (std::optional<platform::WideString> wide = platform::WideFromUtf8(path))
+    native = platform::ToNativePath(wide->c_str());
+#else
+  native = platform::ToNativePath(path.c_str());
+#endif
+  platform::UniqueFile file(native ? platform::OpenForReading(*native) : nullptr);
+  std::optional<uint64_t> size = file ? platform::SizeOf(file.Get()) : std::nullopt;
+  if (!size) {
+    std::printf("%s: cannot be read\n", path.c_str());
+    return false;
+  }
+  ByteSource source = ByteSource::OfFile(file.Get(), *size);
+  uint8_t head[kContainerHeadBytes];
+  if (ReadContainerHead(file.Get(), head) == ContainerType::Animated) return CheckAnimatedCursor(source, path);
+  return CheckIconFile(source, path);
+}
+
+}  // namespace
+
+int CheckFiles(const std::vector<std::string>& paths) {
+  bool sound = true;
+  for (const std::string& path : paths) sound = CheckFile(path) && sound;
+  std::fflush(stdout);
+  return sound ? 0 : 1;
+}
+
+}  // namespace zeb::host

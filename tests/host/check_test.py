@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""`wcxhost check`: a table of containers and the lines it must print for each, then every
+real icon and cursor the machine has (the Debian packages' files, those wrestool takes out
+of Wine's DLLs and programs, ImageMagick's and icotool's), none of which may be called
+damaged, by the check nor by the plug-in's PK_TEST (`wcxhost PLUGIN verify`), whose verdict
+must be the check's for the table too. With --lookup (the Windows builds) the images the check says the system shows are
+compared with what user32's LookupIconIdFromDirectoryEx picks, for every container here.
+
+    check_test.py --host PATH --plugin PATH [--lookup PATH] [--emulator=COMMAND] [--windows]
+                  [unittest options]
+
+--emulator is the command line that runs the built programs (Wine or qemu); --windows says
+they are Windows programs, which take paths on drive Z:.
+"""
+
+import argparse
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import zlib
+
+CONFIG = None
+SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
+# Windows command lines hold 32767 characters.
+BATCH = 80
+
+
+def host_path(path):
+    return "Z:" + path.replace("/", "\\") if CONFIG.windows else path
+
+
+def run(program, arguments):
+    """Runs a program of the build; (exit status, stdout)."""
+    command = shlex.split(CONFIG.emulator or "") + [program] + arguments
+    with tempfile.TemporaryFile() as out:
+        done = subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL, timeout=300)
+        out.seek(0)
+        return done.returncode, out.read().decode("utf-8")
+
+
+def check(paths):
+    """`wcxhost check` over the paths in batches: (worst exit status, {path: its lines})."""
+    status, reports = 0, {}
+    for start in range(0, len(paths), BATCH):
+        batch = paths[start:start + BATCH]
+        code, out = run(CONFIG.host, ["check"] + [host_path(p) for p in batch])
+        status = max(status, code)
+        current = None
+        by_host_path = {host_path(p): p for p in batch}
+        for line in out.splitlines():
+            for hp, p in by_host_path.items():
+                if line.startswith(hp + ": "):
+                    current = p
+                    reports[p] = [line[len(hp) + 2:]]
+                    break
+            else:
+                reports[current].append(line)
+    return status, reports
+
+
+def verify(paths):
+    """The plug-in's PK_TEST over the paths in batches: {path: "ok" or the failing code}."""
+    verdicts = {}
+    for start in range(0, len(paths), BATCH):
+        batch = paths[start:start + BATCH]
+        _, out = run(CONFIG.host, [host_path(CONFIG.plugin), "verify"] + [host_path(p) for p in batch])
+        by_host_path = {host_path(p): p for p in batch}
+        for line in out.splitlines():
+            hp, _, verdict = line.rpartition(": ")
+            verdicts[by_host_path[hp]] = verdict
+    return verdicts
+
+
+def shown_lines(lines):
+    return [line for line in lines if line.startswith("shown at ")]
+
+
+# Byte builders.
+
+def dib(width, height, bits, mask=True, planes=1):
+    palette = 4 << bits if bits <= 8 else 0
+    colour_row = (width * bits + 31) // 32 * 4
+    mask_row = (width + 31) // 32 * 4
+    rows = colour_row * height + (mask_row * height if mask else 0)
+    return struct.pack("<IiiHHIIiiII", 40, width, height * 2, planes, bits, 0, 0, 0, 0, 0, 0) + bytes(palette + rows)
+
+
+def png(width, height, colour_type=6, depth=8, crc_flip=False):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    rows = bytes((1 + (width * channels * depth + 7) // 8) * height)
+
+    def chunk(kind, data):
+        crc = zlib.crc32(kind + data) ^ (1 if crc_flip and kind == b"IDAT" else 0)
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
+
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def entry(width, height, bits):
+    return struct.pack("<BBBBHH", width % 256, height % 256, 0, 0, 1, bits)
+
+
+def container(images, kind=1, pad=0, reverse=False):
+    """images: (8 directory bytes, data) each."""
+    at = 6 + 16 * len(images) + pad
+    order = list(reversed(range(len(images)))) if reverse else list(range(len(images)))
+    offsets = {}
+    for i in order:
+        offsets[i] = at
+        at += len(images[i][1])
+    out = bytearray(struct.pack("<HHH", 0, kind, len(images)))
+    for i, (dir_bytes, data) in enumerate(images):
+        out += dir_bytes + struct.pack("<II", len(data), offsets[i])
+    out += bytes(pad)
+    for i in order:
+        out += images[i][1]
+    return bytes(out)
+
+
+def riff_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + bytes(len(data) % 2)
+
+
+def animated(frames, sequence=None, rates=None, rate=10):
+    """An animated cursor of whole cursor or icon files, with optional steps and rates."""
+    steps = len(sequence) if sequence is not None else len(frames)
+    anih = struct.pack("<9I", 36, len(frames), steps, 0, 0, 0, 0, rate, 1 | (2 if sequence is not None else 0))
+    body = b"ACON" + riff_chunk(b"anih", anih)
+    if rates is not None:
+        body += riff_chunk(b"rate", struct.pack(f"<{len(rates)}I", *rates))
+    if sequence is not None:
+        body += riff_chunk(b"seq ", struct.pack(f"<{len(sequence)}I", *sequence))
+    body += riff_chunk(b"LIST", b"fram" + b"".join(riff_chunk(b"icon", frame) for frame in frames))
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def shown(*picks):
+    return [f"shown at {size}: image {pick}" for size, pick in zip(SIZES, picks)]
+
+
+POINTER = container([(struct.pack("<BBBBHH", 32, 32, 0, 0, 3, 4), dib(32, 32, 1))], kind=2)
+SOUND = [(entry(16, 16, 32), dib(16, 16, 32)), (entry(32, 32, 8), dib(32, 32, 8)), (entry(0, 0, 32), png(256, 256))]
+SOUND_SHOWN = shown(1, 1, 1, 2, 2, 2, 2, 2, 2, 3)
+
+CASES = [
+    ("sound", container(SOUND), 0,
+     ["icon, 3 images", "image 1: 16x16 32 bits DIB: ok", "image 2: 32x32 8 bits DIB: ok",
+      "image 3: 256x256 32 bits PNG: ok"] + SOUND_SHOWN),
+    ("padded and reordered", container(SOUND, pad=10, reverse=True), 0,
+     ["icon, 3 images", "image 1: 16x16 32 bits DIB: ok", "image 2: 32x32 8 bits DIB: ok",
+      "image 3: 256x256 32 bits PNG: ok", "layout: warning: the first image does not follow the directory",
+      "layout: warning: the images' data are not in directory order"] + SOUND_SHOWN),
+    ("damaged", container([(entry(48, 48, 32), dib(48, 48, 32, planes=2)), (entry(0, 0, 32), png(256, 256, crc_flip=True))]), 1,
+     ["icon, 2 images", "image 1: 48x48 32 bits DIB: damaged: the DIB has more than one plane",
+      "image 2: 256x256 32 bits PNG: damaged: a PNG chunk's CRC is wrong"] + shown(1, 1, 1, 1, 1, 1, 1, 1, 1, 2)),
+    ("cut off", container([(entry(16, 16, 4), dib(16, 16, 4))])[:-1], 1,
+     ["icon, 1 image", "image 1: damaged: its bytes run past the end of the file"] + shown(*[1] * 10)),
+    ("warnings", container([(entry(32, 32, 32), dib(16, 16, 32, mask=False)), (entry(16, 16, 0), dib(16, 16, 32)),
+                            (entry(0, 0, 8), png(256, 256, colour_type=2))]), 0,
+     ["icon, 3 images",
+      "image 1: 16x16 32 bits DIB: warning: the directory says 32x32, the image is 16x16; warning: there is no AND mask",
+      "image 2: 16x16 32 bits DIB: warning: it has the size and depth of image 1",
+      "image 3: 256x256 24 bits PNG: warning: the directory says 8 bits, the image has 24; "
+      "warning: the PNG image is not 8-bit RGBA"] + shown(2, 2, 1, 1, 1, 1, 1, 1, 1, 3)),
+    ("cursor", POINTER, 0,
+     ["cursor, 1 image", "image 1: 32x32 1 bits DIB: ok"]),
+    ("not a container", b"GIF89a" + bytes(30), 1, ["not an icon or cursor container"]),
+    ("animated", animated([POINTER, container([(entry(16, 16, 32), dib(16, 16, 32))], kind=2)], sequence=[0, 1, 0],
+                          rates=[5, 10, 20]), 0,
+     ["animated cursor, 2 frames, 3 steps", "step 1: frame 1 for 5/60 s", "step 2: frame 2 for 10/60 s",
+      "step 3: frame 1 for 20/60 s", "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok",
+      "frame 2: cursor, 1 image", "image 1: 16x16 32 bits DIB: ok"]),
+    ("animated with a damaged frame", animated([POINTER, container([(entry(16, 16, 8), dib(16, 16, 8))], kind=2)[:-1]]), 1,
+     ["animated cursor, 2 frames, 2 steps", "step 1: frame 1 for 10/60 s", "step 2: frame 2 for 10/60 s",
+      "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok", "frame 2: cursor, 1 image",
+      "image 1: damaged: its bytes run past the end of the file"]),
+]
+
+
+class CheckTable(unittest.TestCase):
+    def test_reports(self):
+        folder = tempfile.mkdtemp(prefix="zeb-check-")
+        try:
+            paths = []
+            for name, data, _, _ in CASES:
+                suffix = ".ani" if name.startswith("animated") else ".ico"
+                path = os.path.join(folder, name.replace(" ", "-") + suffix)
+                with open(path, "wb") as f:
+                    f.write(data)
+                paths.append(path)
+            for (name, _, status, lines), path in zip(CASES, paths):
+                with self.subTest(name):
+                    code, reports = check([path])
+                    self.assertEqual(code, status)
+                    self.assertEqual(reports[path], lines)
+                    self.assertEqual(verify([path])[path] == "ok", status == 0)
+            compare_with_user32(self, [p for p in paths if not p.endswith(".ani")])
+        finally:
+            shutil.rmtree(folder)
+
+
+def compare_with_user32(test, paths):
+    """The shown-at lines of the check against user32's picks, for every icon among paths."""
+    if not CONFIG.lookup:
+        return 0
+    _, reports = check(paths)
+    compared = 0
+    for start in range(0, len(paths), BATCH):
+        batch = paths[start:start + BATCH]
+        _, out = run(CONFIG.lookup, [host_path(p) for p in batch])
+        lines = out.splitlines()
+        depth = int(lines[0].split()[1])
+        if depth != 32:
+            print(f"user32 compared at no size: the screen depth here is {depth}, the check assumes 32")
+            return 0
+        picks, current = {}, None
+        for line in lines[1:]:
+            if line.startswith("file "):
+                current = batch[int(line.split()[1]) - 1]
+                picks[current] = []
+            else:
+                picks[current].append(line)
+        for path in batch:
+            ours = shown_lines(reports.get(path, []))
+            if ours:
+                test.assertEqual(ours, picks[path], path)
+                compared += 1
+    return compared
+
+
+def debian_icons():
+    packages = subprocess.run(["dpkg-query", "-W", "-f", "${binary:Package}\n"], capture_output=True, text=True).stdout
+    listed = subprocess.run(["xargs", "dpkg", "-L"], input=packages, capture_output=True, text=True).stdout
+    return sorted({p for p in listed.splitlines() if p.lower().endswith((".ico", ".cur")) and os.path.isfile(p)})
+
+
+def wine_icons(folder):
+    roots = ["/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/i386-linux-gnu/wine/i386-windows"]
+    if shutil.which("wrestool") is None:
+        return []
+    for root in filter(os.path.isdir, roots):
+        out = os.path.join(folder, os.path.basename(root))
+        os.makedirs(out, exist_ok=True)
+        for name in os.listdir(root):
+            if name.endswith((".dll", ".exe")):
+                for kind in ("14", "12"):
+                    subprocess.run(["wrestool", "-x", "-t", kind, "-o", out + "/", os.path.join(root, name)],
+                                   capture_output=True)
+    return sorted(os.path.join(d, f) for d, _, files in os.walk(folder) for f in files if f.endswith((".ico", ".cur")))
+
+
+def tool_icons(folder):
+    if shutil.which("convert") is None or shutil.which("icotool") is None:
+        return []
+    p = lambda name: os.path.join(folder, name)
+    tools = [["convert", "-size", "256x256", "gradient:red-blue", "PNG32:" + p("big.png")],
+             ["convert", p("big.png"), "-resize", "32x32", "PNG32:" + p("small.png")],
+             ["convert", "-size", "48x48", "gradient:yellow-green", "-colors", "200", "PNG8:" + p("pal.png")],
+             ["convert", p("big.png"), "-define", "icon:auto-resize=256,128,64,48,32,24,16", p("magick.ico")],
+             ["convert", p("pal.png"), "BMP3:" + p("pal.bmp")],
+             ["convert", p("pal.bmp"), p("magick-bmp.ico")],
+             ["icotool", "-c", "-o", p("tools.ico"), "-b", "32", p("small.png"), "-b", "8", p("pal.png"), "-b", "4",
+              p("pal.png"), "-b", "1", p("pal.png"), "-r", p("big.png")],
+             ["icotool", "-c", "--cursor", "-o", p("tools.cur"), "--hotspot-x=3", "--hotspot-y=4", p("small.png")]]
+    for command in tools:
+        subprocess.run(command, check=True, capture_output=True)
+    return [p("magick.ico"), p("magick-bmp.ico"), p("tools.ico"), p("tools.cur")]
+
+
+def is_container(path):
+    with open(path, "rb") as f:
+        head = f.read(6)
+    return len(head) == 6 and struct.unpack("<HH", head[:4]) in ((0, 1), (0, 2))
+
+
+class RealIcons(unittest.TestCase):
+    def test_no_false_alarms(self):
+        folder = tempfile.mkdtemp(prefix="zeb-real-")
+        try:
+            sources = {"Debian packages": debian_icons(),
+                       "Wine's DLLs and programs": wine_icons(os.path.join(folder, "wine")),
+                       "ImageMagick and icotool": tool_icons(folder)}
+            paths = []
+            for source, found in sources.items():
+                containers = [p for p in found if is_container(p)]
+                if not containers:
+                    print(f"skipped: no icons or cursors from {source}")
+                paths += containers
+                sources[source] = containers
+            if not paths:
+                self.skipTest("no real icons or cursors on this machine")
+            _, reports = check(paths)
+            images = 0
+            for path in paths:
+                lines = reports.get(path, [])
+                self.assertTrue(lines and not lines[0].startswith(("not an", "cannot")), f"{path}: {lines[:1]}")
+                damaged = [line for line in lines if ": damaged: " in line]
+                self.assertEqual(damaged, [], path)
+                images += sum(1 for line in lines if line.startswith("image "))
+            counts = ", ".join(f"{len(found)} from {source}" for source, found in sources.items())
+            print(f"checked {images} images in {len(paths)} files ({counts}): none damaged")
+            verdicts = verify(paths)
+            self.assertEqual({p: v for p, v in verdicts.items() if v != "ok"}, {})
+            self.assertEqual(len(verdicts), len(paths))
+            print(f"PK_TEST passes every image of the {len(paths)} files")
+            compared = compare_with_user32(self, paths)
+            if CONFIG.lookup:
+                print(f"user32's picks match the check's for {compared} icons")
+        finally:
+            shutil.rmtree(folder)
+
+
+def main():
+    global CONFIG
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--lookup")
+    parser.add_argument("--emulator")
+    parser.add_argument("--windows", action="store_true")
+    CONFIG, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
