@@ -132,13 +132,8 @@ int main(int argc, char** argv) {
   Bytes png = MakeOneImageFile(ContainerType::Icon, Png(16, 6));
   Bytes severalImages = samples[0].Container;
   Bytes pngFile = MakePng(16, 16, 6);
-  BmpSpec alphaBmp;
-  alphaBmp.BitCount = 32;
-  alphaBmp.InfoBytes = 124;
-  alphaBmp.Compression = 3;
-  BmpSpec paletteBmp;
-  paletteBmp.BitCount = 4;
-  paletteBmp.Height = -3;
+  BmpRecipe alphaBmp = Bmp(4, 3, 32, 124, 3);
+  BmpRecipe paletteBmp = Bmp(4, -3, 4);
   struct PackSeed {
     const char* Name;
     uint8_t Options, Options2;
@@ -208,7 +203,7 @@ int main(int argc, char** argv) {
   Write(out / "ani", "cancel", Join({{0x02, 2, 0, 0}, Le16(0), AfterRiff(busyFile)}));
   Write(out / "ani", "fault", Join({{0x06, 0, 9, 0}, Le16(cursor.size()), cursor, AfterRiff(busyFile)}));
   // Pictures packed as frames: into cursor frames, and into the icon frames of "no-pad".
-  BmpSpec bmp;
+  BmpRecipe bmp;
   bmp.BitCount = 32;
   for (const auto& [name, picture] : {std::pair{"png", MakePng(8, 8, 6, 16)}, std::pair{"bmp", MakeBmp(bmp)}}) {
     Write(out / "ani", std::string("pack-") + name,

@@ -196,10 +196,7 @@ TEST_P(AnimatedCursorTest, EveryFailingCallOfADeletionLeavesTheOldOrTheNewFile) 
 TEST_P(AnimatedCursorTest, EveryFailingCallOfAPackingLeavesTheOldOrTheNewFile) {
   Bytes big = CursorFile(32, 32);
   big.resize(70001, 9);
-  BmpSpec spec;
-  spec.Width = spec.Height = 48;
-  spec.BitCount = 32;
-  Bytes bmp = MakeBmp(spec);
+  Bytes bmp = MakeBmp(Bmp(48, 48, 32));
   // The frame the picture becomes, made where the sweep does not look.
   TempFolder aside;
   WriteBytes(aside / "p.bmp", bmp);

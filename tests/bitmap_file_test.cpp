@@ -20,7 +20,7 @@ std::optional<Bytes> Convert(const Bytes& file) {
 
 struct ConvertCase {
   const char* Name;
-  BmpSpec Spec;
+  BmpRecipe Recipe;
   bool Alpha;   // the mask follows alpha: set on each row's first pixel
   bool Opaque;  // a 32-bit image without alpha, made opaque
 };
@@ -30,11 +30,11 @@ class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertTest, GivesTheIconImageOfTheSamePixels) {
   const ConvertCase& c = GetParam();
-  Bytes file = MakeBmp(c.Spec);
+  Bytes file = MakeBmp(c.Recipe);
   std::optional<Bytes> dib = Convert(file);
   ASSERT_TRUE(dib);
-  uint32_t width = uint32_t(c.Spec.Width), height = uint32_t(std::abs(c.Spec.Height));
-  uint16_t bits = c.Spec.BitCount;
+  uint32_t width = uint32_t(c.Recipe.Width), height = uint32_t(std::abs(c.Recipe.Height));
+  uint16_t bits = c.Recipe.BitCount;
   EXPECT_EQ(LoadLe32(dib->data()), 40u);
   EXPECT_EQ(LoadLe32(dib->data() + 4), width);
   EXPECT_EQ(LoadLe32(dib->data() + 8), height * 2);
@@ -44,7 +44,7 @@ TEST_P(ConvertTest, GivesTheIconImageOfTheSamePixels) {
 
   // The palette in full, the file's colours first.
   uint32_t palette = bits <= 8 ? 4u << bits : 0;
-  uint32_t colors = bits <= 8 ? (c.Spec.PaletteColors != 0 ? c.Spec.PaletteColors : 1u << bits) : 0;
+  uint32_t colors = bits <= 8 ? (c.Recipe.PaletteColors != 0 ? c.Recipe.PaletteColors : 1u << bits) : 0;
   uint32_t filePixels = LoadLe32(file.data() + 10);
   for (uint32_t i = 0; i < palette; ++i) {
     uint8_t expected = i < 4 * colors ? file[filePixels - 4 * colors + i] : 0;
@@ -54,7 +54,7 @@ TEST_P(ConvertTest, GivesTheIconImageOfTheSamePixels) {
   uint32_t row = (width * bits + 31) / 32 * 4, maskRow = (width + 31) / 32 * 4;
   const uint8_t* colour = dib->data() + 40 + palette;
   for (uint32_t y = 0; y < height; ++y) {
-    uint32_t fileRow = c.Spec.Height < 0 ? height - 1 - y : y;
+    uint32_t fileRow = c.Recipe.Height < 0 ? height - 1 - y : y;
     for (uint32_t x = 0; x < row; ++x) {
       uint8_t expected = file[filePixels + fileRow * row + x];
       if (c.Opaque && x % 4 == 3) expected = 0xFF;
@@ -67,44 +67,35 @@ TEST_P(ConvertTest, GivesTheIconImageOfTheSamePixels) {
   }
 }
 
-BmpSpec Spec(int32_t width, int32_t height, uint16_t bits, uint32_t infoBytes = 40, uint32_t compression = 0) {
-  BmpSpec spec;
-  spec.Width = width;
-  spec.Height = height;
-  spec.BitCount = bits;
-  spec.InfoBytes = infoBytes;
-  spec.Compression = compression;
-  return spec;
+BmpRecipe ShortPalette() {
+  BmpRecipe recipe = Bmp(5, 2, 8);
+  recipe.PaletteColors = 3;
+  return recipe;
 }
-BmpSpec ShortPalette() {
-  BmpSpec spec = Spec(5, 2, 8);
-  spec.PaletteColors = 3;
-  return spec;
+BmpRecipe WithoutAlpha(BmpRecipe recipe) {
+  recipe.AlphaMask = 0;
+  return recipe;
 }
-BmpSpec WithoutAlpha(BmpSpec spec) {
-  spec.AlphaMask = 0;
-  return spec;
-}
-BmpSpec AllAlphaZero() {
-  BmpSpec spec = Spec(1, 2, 32);  // its only pixel per row is the one whose alpha is 0
-  return spec;
+BmpRecipe AllAlphaZero() {
+  BmpRecipe recipe = Bmp(1, 2, 32);  // its only pixel per row is the one whose alpha is 0
+  return recipe;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ConvertTest,
-    ::testing::Values(ConvertCase{"Bits24", Spec(4, 3, 24), false, false},
-                      ConvertCase{"Bits24TopDown", Spec(4, -3, 24), false, false},
-                      ConvertCase{"Bits1", Spec(33, 2, 1), false, false},
-                      ConvertCase{"Bits4", Spec(3, 3, 4), false, false},
-                      ConvertCase{"Bits8ShortPalette", ShortPalette(), false, false},
-                      ConvertCase{"Bits32V5Alpha", Spec(3, 2, 32, 124, 3), true, false},
-                      ConvertCase{"Bits32V4AlphaTopDown", Spec(3, -2, 32, 108, 3), true, false},
-                      ConvertCase{"Bits32PlainWithAlpha", Spec(3, 2, 32), true, false},
-                      ConvertCase{"Bits32PlainAllAlphaZero", AllAlphaZero(), false, true},
-                      ConvertCase{"Bits32BitfieldsAfterHeader", Spec(3, 2, 32, 40, 3), false, true},
-                      ConvertCase{"Bits32V5NoAlphaMask", WithoutAlpha(Spec(3, 2, 32, 124, 3)), false, true},
-                      ConvertCase{"Largest", Spec(256, -256, 32, 124, 3), true, false}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ConvertTest,
+                         ::testing::Values(ConvertCase{"Bits24", Bmp(4, 3, 24), false, false},
+                                           ConvertCase{"Bits24TopDown", Bmp(4, -3, 24), false, false},
+                                           ConvertCase{"Bits1", Bmp(33, 2, 1), false, false},
+                                           ConvertCase{"Bits4", Bmp(3, 3, 4), false, false},
+                                           ConvertCase{"Bits8ShortPalette", ShortPalette(), false, false},
+                                           ConvertCase{"Bits32V5Alpha", Bmp(3, 2, 32, 124, 3), true, false},
+                                           ConvertCase{"Bits32V4AlphaTopDown", Bmp(3, -2, 32, 108, 3), true, false},
+                                           ConvertCase{"Bits32PlainWithAlpha", Bmp(3, 2, 32), true, false},
+                                           ConvertCase{"Bits32PlainAllAlphaZero", AllAlphaZero(), false, true},
+                                           ConvertCase{"Bits32BitfieldsAfterHeader", Bmp(3, 2, 32, 40, 3), false, true},
+                                           ConvertCase{"Bits32V5NoAlphaMask", WithoutAlpha(Bmp(3, 2, 32, 124, 3)),
+                                                       false, true},
+                                           ConvertCase{"Largest", Bmp(256, -256, 32, 124, 3), true, false}),
+                         CaseName);
 
 struct RefuseCase {
   const char* Name;
@@ -125,36 +116,35 @@ Bytes Cut(Bytes b, size_t by) {
   return b;
 }
 Bytes OtherRedMask() {
-  BmpSpec spec = Spec(2, 2, 32, 124, 3);
-  spec.RedMask = 0x000000FF;
-  return MakeBmp(spec);
+  BmpRecipe recipe = Bmp(2, 2, 32, 124, 3);
+  recipe.RedMask = 0x000000FF;
+  return MakeBmp(recipe);
 }
 Bytes OddAlphaMask() {
-  BmpSpec spec = Spec(2, 2, 32, 124, 3);
-  spec.AlphaMask = 0x0F000000;
-  return MakeBmp(spec);
+  BmpRecipe recipe = Bmp(2, 2, 32, 124, 3);
+  recipe.AlphaMask = 0x0F000000;
+  return MakeBmp(recipe);
 }
 Bytes TooManyColours() {
-  BmpSpec spec = Spec(2, 2, 4);
-  spec.PaletteColors = 17;
-  return MakeBmp(spec);
+  BmpRecipe recipe = Bmp(2, 2, 4);
+  recipe.PaletteColors = 17;
+  return MakeBmp(recipe);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefuseTest,
     ::testing::Values(
-        RefuseCase{"Rle8", Changed(MakeBmp(Spec(4, 4, 8)), 30, 1)},
-        RefuseCase{"Bits16Bitfields", MakeBmp(Spec(4, 4, 16, 40, 3))}, RefuseCase{"Bits16", MakeBmp(Spec(4, 4, 16))},
-        RefuseCase{"Bits24Bitfields", MakeBmp(Spec(4, 4, 24, 40, 3))},
-        RefuseCase{"Width300", MakeBmp(Spec(300, 2, 24))}, RefuseCase{"Height257", MakeBmp(Spec(2, 257, 24))},
-        RefuseCase{"TopDown257", MakeBmp(Spec(2, -257, 24))}, RefuseCase{"NoWidth", MakeBmp(Spec(0, 2, 24))},
-        RefuseCase{"NoHeight", MakeBmp(Spec(2, 0, 24))},
-        RefuseCase{"CoreHeader", Changed(MakeBmp(Spec(2, 2, 24)), 14, 12)},
-        RefuseCase{"TwoPlanes", Changed(MakeBmp(Spec(2, 2, 24)), 26, 2)}, RefuseCase{"OtherRedMask", OtherRedMask()},
+        RefuseCase{"Rle8", Changed(MakeBmp(Bmp(4, 4, 8)), 30, 1)},
+        RefuseCase{"Bits16Bitfields", MakeBmp(Bmp(4, 4, 16, 40, 3))}, RefuseCase{"Bits16", MakeBmp(Bmp(4, 4, 16))},
+        RefuseCase{"Bits24Bitfields", MakeBmp(Bmp(4, 4, 24, 40, 3))}, RefuseCase{"Width300", MakeBmp(Bmp(300, 2, 24))},
+        RefuseCase{"Height257", MakeBmp(Bmp(2, 257, 24))}, RefuseCase{"TopDown257", MakeBmp(Bmp(2, -257, 24))},
+        RefuseCase{"NoWidth", MakeBmp(Bmp(0, 2, 24))}, RefuseCase{"NoHeight", MakeBmp(Bmp(2, 0, 24))},
+        RefuseCase{"CoreHeader", Changed(MakeBmp(Bmp(2, 2, 24)), 14, 12)},
+        RefuseCase{"TwoPlanes", Changed(MakeBmp(Bmp(2, 2, 24)), 26, 2)}, RefuseCase{"OtherRedMask", OtherRedMask()},
         RefuseCase{"OddAlphaMask", OddAlphaMask()}, RefuseCase{"TooManyColours", TooManyColours()},
-        RefuseCase{"RowsCutShort", Cut(MakeBmp(Spec(4, 4, 24)), 1)},
-        RefuseCase{"PixelsInsideThePalette", Changed(MakeBmp(Spec(2, 2, 8)), 10, 54)},
-        RefuseCase{"HeaderCutShort", Cut(MakeBmp(Spec(2, 2, 24, 124, 0)), 100)}),
+        RefuseCase{"RowsCutShort", Cut(MakeBmp(Bmp(4, 4, 24)), 1)},
+        RefuseCase{"PixelsInsideThePalette", Changed(MakeBmp(Bmp(2, 2, 8)), 10, 54)},
+        RefuseCase{"HeaderCutShort", Cut(MakeBmp(Bmp(2, 2, 24, 124, 0)), 100)}),
     CaseName);
 
 }  // namespace

@@ -51,11 +51,7 @@ TEST(CandidateImageTest, APngFileIsOneImageKeyedAsADibOfItsDepth) {
 }
 
 TEST(CandidateImageTest, ABmpFileIsOneImageMadeAnew) {
-  BmpSpec spec;
-  spec.Width = 16;
-  spec.Height = -8;
-  spec.BitCount = 4;
-  std::optional<std::vector<CandidateImage>> images = Read(MakeBmp(spec));
+  std::optional<std::vector<CandidateImage>> images = Read(MakeBmp(Bmp(16, -8, 4)));
   ASSERT_TRUE(images && images->size() == 1);
   const CandidateImage& image = images->front();
   EXPECT_EQ(image.Dir.Opaque0, 16u | 8u << 8 | 16u << 16);

@@ -346,12 +346,7 @@ struct CandidateFixture {
 
 const std::vector<CandidateFixture>& CandidateFixtures() {
   static const std::vector<CandidateFixture> fixtures = [] {
-    BmpSpec bmp;
-    bmp.Width = 2;
-    bmp.Height = -2;
-    bmp.BitCount = 32;
-    bmp.InfoBytes = 124;
-    bmp.Compression = 3;
+    BmpRecipe bmp = Bmp(2, -2, 32, 124, 3);
     return std::vector<CandidateFixture>{
         {"Png", "add.png", MakePng(16, 16, 6, 24)},
         {"Bmp", "add.bmp", MakeBmp(bmp)},

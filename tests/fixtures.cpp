@@ -48,37 +48,48 @@ Bytes MakePng(uint32_t width, uint32_t height, uint8_t colorType, size_t extra) 
   return b;
 }
 
-Bytes MakeBmp(const BmpSpec& spec) {
-  uint32_t width = uint32_t(spec.Width);
-  uint32_t height = uint32_t(spec.Height < 0 ? -spec.Height : spec.Height);
-  bool masksAfter = spec.Compression == 3 && spec.InfoBytes == 40;
-  uint32_t colors = spec.BitCount <= 8 ? (spec.PaletteColors != 0 ? spec.PaletteColors : 1u << spec.BitCount) : 0;
-  uint32_t row = (width * spec.BitCount + 31) / 32 * 4;
-  uint32_t pixels = 14 + spec.InfoBytes + (masksAfter ? 12 : 0) + 4 * colors;
+BmpRecipe Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t infoBytes, uint32_t compression) {
+  BmpRecipe recipe;
+  recipe.Width = width;
+  recipe.Height = height;
+  recipe.BitCount = bits;
+  recipe.InfoBytes = infoBytes;
+  recipe.Compression = compression;
+  return recipe;
+}
+
+Bytes MakeBmp(const BmpRecipe& recipe) {
+  uint32_t width = uint32_t(recipe.Width);
+  uint32_t height = uint32_t(recipe.Height < 0 ? -recipe.Height : recipe.Height);
+  bool masksAfter = recipe.Compression == 3 && recipe.InfoBytes == 40;
+  uint32_t colors =
+      recipe.BitCount <= 8 ? (recipe.PaletteColors != 0 ? recipe.PaletteColors : 1u << recipe.BitCount) : 0;
+  uint32_t row = (width * recipe.BitCount + 31) / 32 * 4;
+  uint32_t pixels = 14 + recipe.InfoBytes + (masksAfter ? 12 : 0) + 4 * colors;
   Bytes b(pixels + row * height, 0);
   b[0] = 'B';
   b[1] = 'M';
   PutLe32(b, 2, uint32_t(b.size()));
   PutLe32(b, 10, pixels);
-  PutLe32(b, 14, spec.InfoBytes);
+  PutLe32(b, 14, recipe.InfoBytes);
   PutLe32(b, 18, width);
-  PutLe32(b, 22, uint32_t(spec.Height));
+  PutLe32(b, 22, uint32_t(recipe.Height));
   StoreLe16(b.data() + 26, 1);
-  StoreLe16(b.data() + 28, spec.BitCount);
-  PutLe32(b, 30, spec.Compression);
+  StoreLe16(b.data() + 28, recipe.BitCount);
+  PutLe32(b, 30, recipe.Compression);
   PutLe32(b, 34, row * height);
-  PutLe32(b, 46, spec.PaletteColors);
-  if (spec.Compression == 3) {
+  PutLe32(b, 46, recipe.PaletteColors);
+  if (recipe.Compression == 3) {
     size_t masks = 14 + 40;
-    PutLe32(b, masks, spec.RedMask);
+    PutLe32(b, masks, recipe.RedMask);
     PutLe32(b, masks + 4, 0x0000FF00);
     PutLe32(b, masks + 8, 0x000000FF);
-    if (spec.InfoBytes >= 56) PutLe32(b, masks + 12, spec.AlphaMask);
+    if (recipe.InfoBytes >= 56) PutLe32(b, masks + 12, recipe.AlphaMask);
   }
   for (uint32_t i = 0; i < colors; ++i) PutLe32(b, pixels - 4 * colors + 4 * i, 0x00010203u * (i + 1));
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < row; ++x) {
-      bool alpha = spec.BitCount == 32 && x % 4 == 3;
+      bool alpha = recipe.BitCount == 32 && x % 4 == 3;
       b[pixels + y * row + x] = alpha ? (x == 3 ? 0 : 0xFF) : uint8_t(y * 16 + x + 1);
     }
   }

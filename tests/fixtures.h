@@ -23,7 +23,7 @@ Bytes MakePng(uint32_t width, uint32_t height, uint8_t colorType, size_t extra =
 
 // A BMP file as painting programs write one. Its pixels are a pattern that tells rows
 // and columns apart; a 32-bit one's alpha is 0 on the first pixel of every row, 255 elsewhere.
-struct BmpSpec {
+struct BmpRecipe {
   int32_t Width = 4;
   int32_t Height = 3;  // negative: top-down
   uint16_t BitCount = 24;
@@ -33,7 +33,10 @@ struct BmpSpec {
   uint32_t AlphaMask = 0xFF000000;  // written by the larger headers with bitfields
   uint32_t RedMask = 0x00FF0000;
 };
-Bytes MakeBmp(const BmpSpec& spec);
+Bytes MakeBmp(const BmpRecipe& recipe);
+// A recipe of that size and depth; a V5 header (124) with bitfields (3) is how painting
+// programs save 32-bit images with alpha.
+BmpRecipe Bmp(int32_t width, int32_t height, uint16_t bits, uint32_t infoBytes = 40, uint32_t compression = 0);
 
 struct PngChunk {
   const char* Type;

@@ -133,15 +133,15 @@ TEST_P(PackingTest, ListsThatYieldNothingCreateAndChangeNothing) {
   WriteBytes(source_ / "cut.png", Bytes(png.begin(), png.begin() + 32));
   png[12] = 'i';
   WriteBytes(source_ / "no-ihdr.png", png);
-  BmpSpec rle;
+  BmpRecipe rle;
   rle.BitCount = 8;
   rle.Compression = 1;
   WriteBytes(source_ / "rle.bmp", MakeBmp(rle));
-  BmpSpec sixteen;
+  BmpRecipe sixteen;
   sixteen.BitCount = 16;
   sixteen.Compression = 3;
   WriteBytes(source_ / "16bit.bmp", MakeBmp(sixteen));
-  BmpSpec wide;
+  BmpRecipe wide;
   wide.Width = 300;
   WriteBytes(source_ / "wide.bmp", MakeBmp(wide));
   Bytes lying = MakeContainer(ContainerType::Icon, {Dib(16, 8), Dib(32, 8)});
@@ -246,13 +246,7 @@ TEST_P(PackingTest, PacksEveryImageOfIconAndCursorFiles) {
 
 // A BMP file's image is made anew: a DIB icon image of the same pixels.
 TEST_P(PackingTest, PacksBmpFilesAsIconImages) {
-  BmpSpec spec;
-  spec.Width = 16;
-  spec.Height = -16;
-  spec.BitCount = 32;
-  spec.InfoBytes = 124;
-  spec.Compression = 3;
-  WriteBytes(source_ / "a.bmp", MakeBmp(spec));
+  WriteBytes(source_ / "a.bmp", MakeBmp(Bmp(16, -16, 32, 124, 3)));
   fs::path container = folder_ / "art.ico";
   ASSERT_EQ(Pack(container, {"a.bmp"}), 0);
   EXPECT_EQ(Names(container), std::vector<std::string>{"art_16x16_32bit.ico"});
@@ -380,7 +374,7 @@ TEST_P(PackingTest, LeavesAnOpenListingUndisturbed) {
 TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
   FixtureImage existingImage = Dib(16, 32), added = Dib(32, 4);
   added.Data.resize(70000, 5);
-  BmpSpec bmp;
+  BmpRecipe bmp;
   bmp.BitCount = 8;
   FixtureImage pointer{MakeDib(24, 24, 1), CursorDirBytes(24, 24, 3, 4)};
   std::vector<std::string> list = {"added.ico", "image.png", "image.bmp", "pointers.cur"};
