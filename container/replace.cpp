@@ -65,9 +65,4 @@ std::optional<TempFile> CreateTempBeside(const platform::NativePath& container, 
   return temp;
 }
 
-platform::UniqueFile CreateScratchBeside(const platform::NativePath& container, const char* prefix) {
-  return platform::UniqueFile(
-      platform::CreateScratchFile(platform::NativePath(FolderPart<platform::NativeChar>(container)), prefix));
-}
-
 }  // namespace zeb

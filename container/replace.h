@@ -52,7 +52,5 @@ class TempFile {
 // Makes and opens a new temporary file in the container's folder; none on failure, with
 // nothing left behind.
 std::optional<TempFile> CreateTempBeside(const platform::NativePath& container, const char* prefix);
-// A file for data of the moment in the container's folder, gone once closed.
-platform::UniqueFile CreateScratchBeside(const platform::NativePath& container, const char* prefix);
 
 }  // namespace zeb

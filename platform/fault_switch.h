@@ -20,7 +20,6 @@ enum class Call {
   ReadAttributes,
   WriteAttributes,
   CreateTempFile,
-  CreateScratchFile,
   ReplaceWithNewVersion,
   RemoveFile,
   KindOf,

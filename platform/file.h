@@ -92,9 +92,6 @@ uint32_t NewFileAttributes();
 // Makes a new, empty file with a name unique in the folder (empty: the current folder),
 // built from the prefix; returns its path.
 std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* prefix);
-// Opens a new file for data of the moment in the folder; it vanishes when closed, or when
-// the process ends.
-FileHandle CreateScratchFile(const NativePath& folder, const char* prefix);
 // Gives the file the target's name in one step, replacing the target. On Windows the
 // target's creation time, security, attributes and streams go to the new version
 // (ReplaceFileW); where that cannot be done but a move can, it is a plain move.

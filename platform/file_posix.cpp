@@ -285,22 +285,6 @@ std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* p
   return name;
 }
 
-FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
-  if (ShouldFail(Call::CreateScratchFile)) return nullptr;
-  int fd = -1;
-#ifdef O_TMPFILE
-  // Nameless from the start: nothing to clean up, even after a crash.
-  fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return FromDescriptor(fd);
-#endif
-  // A file system without nameless files: the name lives only for a moment.
-  NativePath name = folder + prefix + "XXXXXX";
-  fd = mkstemp(name.data());
-  if (fd < 0) return nullptr;
-  unlink(name.c_str());
-  return FromDescriptor(fd);
-}
-
 PathKind KindOf(const NativePath& path) {
   if (ShouldFail(Call::KindOf)) return PathKind::Other;
   struct stat st;

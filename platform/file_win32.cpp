@@ -236,14 +236,6 @@ std::optional<NativePath> CreateTempFile(const NativePath& folder, const char* p
   return name;
 }
 
-FileHandle CreateScratchFile(const NativePath& folder, const char* prefix) {
-  if (ShouldFail(Call::CreateScratchFile)) return nullptr;
-  NativePath name;
-  return FromNative(CreateUniqueFile(
-      folder, prefix, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_RANDOM_ACCESS, name));
-}
-
 PathKind KindOf(const NativePath& path) {
   if (ShouldFail(Call::KindOf)) return PathKind::Other;
   if (path.compare(0, 4, L"\\\\.\\") == 0) return PathKind::Other;  // a device namespace path
