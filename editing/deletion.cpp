@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "container/catalog.h"
-#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "container/catalog.h"
-#include "container/container_head.h"
 #include "container/copy_range.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"
@@ -24,12 +23,11 @@ constexpr uint32_t kMostImages = 65535;
 // A new animated cursor shows each step for 1/6 s.
 constexpr uint32_t kNewDisplayRate = 10;
 
-// The container as it stands before packing: its images, type and attributes. A missing
-// container is an empty one whose type comes from its extension.
+// The container as it stands before packing: its images, with their type, and attributes.
+// A missing container is an empty one whose type comes from its extension.
 template <class CharT>
 struct Existing {
   platform::UniqueFile File;
-  ContainerType Type = ContainerType::Icon;
   uint32_t Attributes = 0;
   Catalog<CharT> Images;
 };
@@ -46,11 +44,11 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
       const CharT extension[] = {CharT('.'), CharT(a), CharT(b), CharT(c), 0};
       return dot && CompareNoCase(path.data() + *dot, extension) == 0;
     };
-    existing.Type = extensionIs('C', 'U', 'R')   ? ContainerType::Cursor
-                    : extensionIs('A', 'N', 'I') ? ContainerType::Animated
-                                                 : ContainerType::Icon;
+    existing.Images.Type = extensionIs('C', 'U', 'R')   ? ContainerType::Cursor
+                           : extensionIs('A', 'N', 'I') ? ContainerType::Animated
+                                                        : ContainerType::Icon;
     existing.Attributes = platform::NewFileAttributes();
-    if (existing.Type == ContainerType::Animated) {
+    if (existing.Images.Type == ContainerType::Animated) {
       AniHeader& header = existing.Images.Animation.Header;
       header.DisplayRate = kNewDisplayRate;
       header.Flags = AniHeader::kIconFrames;
@@ -61,7 +59,6 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
   if (Outcome read = ReadCatalog<CharT>(existing.File.Get(), EntryNameBase(containerPath), existing.Images);
       read != Outcome::Done)
     return read;
-  existing.Type = existing.Images.Type;
   std::optional<uint32_t> attributes = platform::ReadAttributes(nativePath);
   if (!attributes) return Outcome::AttributesUnreadable;
   existing.Attributes = *attributes;
@@ -246,7 +243,7 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
 
   char separator = platform::kSeparator;
   if (CountFileNames(addList, separator) == 0) return Outcome::NoFiles;
-  if (existing.Type == ContainerType::Animated)
+  if (existing.Images.Type == ContainerType::Animated)
     return PackFrames(existing, nativePath, sourceFolder, addList, flags, progress);
   std::vector<Candidate<CharT>> candidates;
   std::basic_string<CharT> folder = sourceFolder != nullptr ? sourceFolder : std::basic_string<CharT>();
@@ -270,7 +267,7 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
         continue;
       }
       const BitmapLayout* bitmap = image.Bitmap ? &*image.Bitmap : nullptr;
-      added.push_back({EntryIn(image, existing.Type), image.Key, image.Dir.ImageOffset, &candidates[i], bitmap});
+      added.push_back({EntryIn(image, existing.Images.Type), image.Key, image.Dir.ImageOffset, &candidates[i], bitmap});
     }
   }
   if (added.empty()) return Outcome::NoFiles;
@@ -291,7 +288,8 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
   // straight to its place behind it, so the new container is written once.
   uint64_t end = IconDirHeader::kBytes + IconDirEntry::kBytes * images.size();
   std::vector<uint8_t> header(end);
-  IconDirHeader{0, static_cast<uint16_t>(existing.Type), static_cast<uint16_t>(images.size())}.Store(header.data());
+  IconDirHeader{0, static_cast<uint16_t>(existing.Images.Type), static_cast<uint16_t>(images.size())}.Store(
+      header.data());
   for (size_t i = 0; i < images.size(); ++i) {
     if (end + images[i].Dir.BytesInRes > UINT32_MAX)
       return images[i].Source ? Outcome::TooLarge
