@@ -53,14 +53,15 @@ zeb_wine_prefix() {
 }
 
 # Sets up the Wine prefix once, so that the first test under Wine does not do it (in
-# parallel with others) and no Mono or Gecko prompt appears.
+# parallel with others) and no Mono or Gecko prompt appears. Ending the server that
+# wine-run keeps writes the prefix to disk before it is marked ready.
 zeb_init_wine() {
   local prefix start=$SECONDS
   prefix=$(zeb_wine_prefix)
   [[ -f $prefix/.zeb-ready ]] && return 0
   echo "wine: first start, setting up the prefix ${prefix#"$ZEB_ROOT"/}; this takes a minute or two ..."
   mkdir -p "$(dirname "$prefix")"
-  zeb_logged wine-init bash -c '"$1" wineboot -u && WINEPREFIX="$2" wineserver -w' _ \
+  zeb_logged wine-init bash -c '"$1" wineboot -u && WINEPREFIX="$2" wineserver -k && WINEPREFIX="$2" wineserver -w' _ \
     "$ZEB_ROOT/cmake/wine-run" "$prefix" || return 1
   touch "$prefix/.zeb-ready"
   echo "wine: ready in $((SECONDS - start))s"
