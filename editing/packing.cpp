@@ -134,6 +134,19 @@ bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const st
   return true;
 }
 
+// Nothing of the old container or the sources may be open when the new one replaces it;
+// the files moved go only once it has.
+template <class CharT>
+Outcome ReplaceAndRemoveMoved(Existing<CharT>& existing, SourceFiles<CharT>& sources, TempFile& target,
+                              const platform::NativePath& nativePath, int flags,
+                              const std::vector<Candidate<CharT>>& packed, const std::vector<size_t>& leftOut) {
+  existing.File.Reset();
+  sources.Close();
+  if (!target.ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
+  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(packed, leftOut)) return Outcome::SourceNotRemoved;
+  return Outcome::Done;
+}
+
 // A packed file as a frame: an icon or cursor file whole, or a PNG or BMP file made the
 // one-image file of the animation's kind that packing it into a new container would make.
 template <class CharT>
@@ -227,12 +240,7 @@ Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& native
     return OutcomeOf(copied);
   });
   if (written != Outcome::Done) return written;
-  existing.File.Reset();
-  sources.Close();
-  if (!target->ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
-  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(packed, noneLeftOut))
-    return Outcome::SourceNotRemoved;
-  return Outcome::Done;
+  return ReplaceAndRemoveMoved(existing, sources, *target, nativePath, flags, packed, noneLeftOut);
 }
 
 template <class CharT>
@@ -308,13 +316,7 @@ Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath,
         copied != Outcome::Done)
       return copied;
   }
-
-  existing.File.Reset();
-  sources.Close();
-  if (!target->ReplaceContainer(nativePath, existing.Attributes)) return Outcome::ReplaceFailed;
-  if ((flags & wcx::PK_PACK_MOVE_FILES) != 0 && !DeletePackedFiles(candidates, leftOut))
-    return Outcome::SourceNotRemoved;
-  return Outcome::Done;
+  return ReplaceAndRemoveMoved(existing, sources, *target, nativePath, flags, candidates, leftOut);
 }
 
 }  // namespace
