@@ -60,7 +60,6 @@ zeb_init_wine() {
   prefix=$(zeb_wine_prefix)
   [[ -f $prefix/.zeb-ready ]] && return 0
   echo "wine: first start, setting up the prefix ${prefix#"$ZEB_ROOT"/}; this takes a minute or two ..."
-  mkdir -p "$(dirname "$prefix")"
   zeb_logged wine-init bash -c '"$1" wineboot -u && WINEPREFIX="$2" wineserver -k && WINEPREFIX="$2" wineserver -w' _ \
     "$ZEB_ROOT/cmake/wine-run" "$prefix" || return 1
   touch "$prefix/.zeb-ready"
