@@ -25,6 +25,9 @@ constexpr uint32_t kRateId = FourCc("rate");
 constexpr uint32_t kSequenceId = FourCc("seq ");
 constexpr uint32_t kFrameId = FourCc("icon");
 
+// A step's length where a file gives none: 1/6 s.
+constexpr uint32_t kDefaultDisplayRate = 10;
+
 // "RIFF", the size of what follows, "ACON".
 constexpr size_t kRiffHeadBytes = 12;
 

@@ -7,33 +7,39 @@ namespace zeb {
 
 namespace {
 
-// Chunk ids are four printable characters; anything else is where the chunks end.
-bool IsChunkId(const uint8_t* p) {
+bool IsPrintableId(const uint8_t* p) {
   return std::all_of(p, p + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 struct Walked {
   uint32_t Id = 0;
   FileSpan Data;
+  bool CutShort = false;  // its size runs past the end
+  bool PadMissing = false;
+  bool PadSkipped = false;
   uint32_t Next = 0;  // where the next chunk starts
 };
 
-// One step of a chunk walk over [position, end). `head` holds what could be read there,
-// at least the chunk header. None when a read fails: the walk must not end early then.
+// One step of a chunk walk over [position, end), by the chunk's size alone: its id does
+// not matter. `head` holds at least the chunk header. None when a read fails: the walk
+// must not end early then.
 std::optional<Walked> WalkChunk(const ByteSource& bytes, const uint8_t* head, uint32_t position, uint32_t end) {
   ChunkHeader header = ChunkHeader::Load(head);
   Walked w;
   w.Id = header.Id;
   w.Data.Offset = position + uint32_t(ChunkHeader::kBytes);
   w.Data.Size = std::min(header.Size, end - w.Data.Offset);
+  w.CutShort = w.Data.Size < header.Size;
   w.Next = w.Data.Offset + w.Data.Size;
-  // Writers forget the pad byte after an odd size: it is skipped when it is zero, or when
-  // a chunk id starts only one byte further on.
-  if ((header.Size & 1) != 0 && w.Data.Size == header.Size && w.Next < end) {
+  // Writers forget the pad byte after an odd size: it is taken as there when it is zero,
+  // or when a printable chunk id starts only one byte further on.
+  if ((header.Size & 1) != 0 && !w.CutShort && w.Next < end) {
     uint8_t after[5] = {};
     uint32_t available = std::min<uint32_t>(sizeof after, end - w.Next);
     if (!bytes.Read(w.Next, after, available)) return std::nullopt;
-    if (after[0] == 0 || (available == 5 && !IsChunkId(after) && IsChunkId(after + 1))) ++w.Next;
+    w.PadSkipped = after[0] == 0 || (available == 5 && !IsPrintableId(after) && IsPrintableId(after + 1));
+    w.PadMissing = !w.PadSkipped;
+    w.Next += w.PadSkipped;
   }
   return w;
 }
@@ -57,7 +63,6 @@ AniReadOutcome ReadFrameList(const ByteSource& bytes, FileSpan list, AniLayout& 
     uint8_t head[kHeadBytes] = {};
     uint32_t available = std::min(kHeadBytes, end - position);
     if (!bytes.Read(position, head, available)) return AniReadOutcome::Damaged;
-    if (!IsChunkId(head)) break;
     std::optional<Walked> walked = WalkChunk(bytes, head, position, end);
     if (!walked) return AniReadOutcome::Damaged;
     const Walked& w = *walked;
@@ -67,9 +72,10 @@ AniReadOutcome ReadFrameList(const ByteSource& bytes, FileSpan list, AniLayout& 
                       (icon.Type == uint16_t(ContainerType::Icon) || icon.Type == uint16_t(ContainerType::Cursor));
       if (!iconFile) return AniReadOutcome::Unknown;
       if (layout.Frames.size() == kMostAniFrames) return AniReadOutcome::Damaged;
-      layout.Frames.push_back({w.Data, ContainerType(icon.Type)});
+      layout.Frames.push_back({w.Data, ContainerType(icon.Type), w.PadSkipped});
     } else {
-      layout.FrameListKept.push_back({{AniPart::Kept, w.Id, w.Data}, uint32_t(layout.Frames.size())});
+      AniChunk kept{AniPart::Kept, w.Id, w.Data, position, w.PadMissing};
+      layout.FrameListKept.push_back({kept, uint32_t(layout.Frames.size())});
     }
     position = w.Next;
   }
@@ -82,6 +88,7 @@ AniReadOutcome ReadAniLayout(const ByteSource& bytes, AniLayout& out) {
   uint8_t riff[kRiffHeadBytes];
   if (!bytes.Read(0, riff, sizeof riff) || !IsAniContainerHeader(riff)) return AniReadOutcome::Unknown;
   AniLayout layout;
+  layout.RiffSize = LoadLe32(riff + 4);
   bool hasHeader = false, hasFrames = false;
   // Offsets stay below 2^31, where positioned reads reach.
   uint32_t end = uint32_t(std::min<uint64_t>(bytes.Size(), 0x7FFFFFFF));
@@ -90,7 +97,6 @@ AniReadOutcome ReadAniLayout(const ByteSource& bytes, AniLayout& out) {
     uint8_t head[ChunkHeader::kBytes + 4] = {};
     uint32_t available = std::min<uint32_t>(sizeof head, end - position);
     if (!bytes.Read(position, head, available)) return AniReadOutcome::Damaged;
-    if (!IsChunkId(head)) break;
     std::optional<Walked> walked = WalkChunk(bytes, head, position, end);
     if (!walked) return AniReadOutcome::Damaged;
     const Walked& w = *walked;
@@ -115,7 +121,10 @@ AniReadOutcome ReadAniLayout(const ByteSource& bytes, AniLayout& out) {
       hasFrames = true;
       part = AniPart::Frames;
     }
-    layout.Chunks.push_back({part, w.Id, part == AniPart::Kept ? w.Data : FileSpan{}});
+    // A size that runs past the end before the frame list may hide the frames in what it
+    // swallows: a rewrite would drop them. After the frames it is a cut, read as it is.
+    if (w.CutShort && !hasFrames) return AniReadOutcome::Damaged;
+    layout.Chunks.push_back({part, w.Id, part == AniPart::Kept ? w.Data : FileSpan{}, position, w.PadMissing});
     position = w.Next;
   }
   if (!hasHeader) return AniReadOutcome::Damaged;

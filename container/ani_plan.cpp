@@ -72,10 +72,9 @@ struct Steps {
   std::vector<uint32_t> Rates;
 };
 
-Steps NewSteps(const AniLayout& layout, const std::vector<uint32_t>& newIndex, size_t frameCount) {
-  auto rateOf = [&](size_t step) {
-    return step < layout.Rates.size() ? layout.Rates[step] : layout.Header.DisplayRate;
-  };
+Steps NewSteps(const AniLayout& layout, uint32_t displayRate, const std::vector<uint32_t>& newIndex,
+               size_t frameCount) {
+  auto rateOf = [&](size_t step) { return step < layout.Rates.size() ? layout.Rates[step] : displayRate; };
   Steps steps;
   if (layout.HasSequence) {
     for (size_t s = 0; s < layout.Sequence.size(); ++s) {
@@ -94,47 +93,36 @@ Steps NewSteps(const AniLayout& layout, const std::vector<uint32_t>& newIndex, s
   for (uint32_t index : newIndex) kept += index != UINT32_MAX;
   for (size_t f = kept; f < frameCount; ++f) {
     if (layout.HasSequence) steps.Sequence.push_back(uint32_t(f));
-    steps.Rates.push_back(layout.Header.DisplayRate);
+    steps.Rates.push_back(displayRate);
   }
   return steps;
 }
 
-void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<AniPiece>& frames,
-                    const std::vector<uint32_t>& newIndex) {
+// A chunk as it was, with the pad byte RIFF asks for after an odd size.
+void KeptChunk(PlanWriter& out, const AniChunk& chunk) {
+  // A chunk cut short by the end of the file is stated with the size it has.
+  out.Header(chunk.Id, chunk.Data.Size);
+  out.Piece({AniPiece::From::Container, chunk.Data.Offset, chunk.Data.Size});
+  out.PadTo(chunk.Data.Size);
+}
+
+// Frames of even size only: the system's frame walk does not skip pad bytes, so an odd
+// frame gets its zero byte inside its chunk, where readers of an icon file ignore it.
+// Chunks that are no frames leave the list for the top level right after it, as that
+// walk would take them for frames.
+void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<AniPiece>& frames) {
   uint64_t listSize = 4;
   for (const AniPiece& frame : frames) listSize += ChunkHeader::kBytes + frame.Size + (frame.Size & 1);
-  for (const AniInnerChunk& kept : layout.FrameListKept)
-    listSize += ChunkHeader::kBytes + kept.Chunk.Data.Size + (kept.Chunk.Data.Size & 1);
   out.Header(kListId, listSize);
   uint8_t type[4];
   StoreLe32(type, kFrameListType);
   out.Bytes(type, sizeof type);
-
-  auto writeFrame = [&](const AniPiece& frame) {
-    out.Header(kFrameId, frame.Size);
+  for (const AniPiece& frame : frames) {
+    out.Header(kFrameId, frame.Size + (frame.Size & 1));
     out.Piece(frame);
     out.PadTo(frame.Size);
-  };
-  // Other chunks keep their place between the old frames; appended frames come last.
-  size_t nextKept = 0;
-  auto keptUpTo = [&](uint64_t framesBefore) {
-    for (; nextKept < layout.FrameListKept.size() && layout.FrameListKept[nextKept].FramesBefore <= framesBefore;
-         ++nextKept) {
-      const AniChunk& chunk = layout.FrameListKept[nextKept].Chunk;
-      out.Header(chunk.Id, chunk.Data.Size);
-      out.Piece({AniPiece::From::Container, chunk.Data.Offset, chunk.Data.Size});
-      out.PadTo(chunk.Data.Size);
-    }
-  };
-  size_t kept = 0;
-  for (size_t i = 0; i < newIndex.size(); ++i) {
-    keptUpTo(i);
-    if (newIndex[i] == UINT32_MAX) continue;
-    writeFrame(frames[newIndex[i]]);
-    ++kept;
   }
-  keptUpTo(UINT64_MAX);
-  for (size_t f = kept; f < frames.size(); ++f) writeFrame(frames[f]);
+  for (const AniInnerChunk& kept : layout.FrameListKept) KeptChunk(out, kept.Chunk);
 }
 
 }  // namespace
@@ -142,12 +130,16 @@ void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<
 std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& edit) {
   std::vector<uint32_t> newIndex;
   std::vector<AniPiece> frames = NewFrames(layout, edit, newIndex);
-  Steps steps = NewSteps(layout, newIndex, frames.size());
-
+  // The header is written whole, as the system loads it: a short one's missing fields
+  // would read as no icon flag and a rate of 0.
   AniHeader header = layout.Header;
+  if (header.DisplayRate == 0) header.DisplayRate = kDefaultDisplayRate;
+  Steps steps = NewSteps(layout, header.DisplayRate, newIndex, frames.size());
   header.CbSize = AniHeader::kBytes;
   header.Frames = uint32_t(frames.size());
   header.Steps = uint32_t(steps.Rates.size());
+  header.Flags =
+      (header.Flags & ~AniHeader::kSequence) | AniHeader::kIconFrames | (layout.HasSequence ? AniHeader::kSequence : 0);
 
   PlanWriter out;
   uint8_t riff[kRiffHeadBytes];
@@ -175,21 +167,19 @@ std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& ed
         out.Words(kSequenceId, steps.Sequence);
         break;
       case AniPart::Frames:
-        WriteFrameList(out, layout, frames, newIndex);
+        WriteFrameList(out, layout, frames);
         wroteFrames = true;
         break;
       case AniPart::Kept:
-        // A chunk cut short by the end of the file is stated with the size it has.
-        out.Header(chunk.Id, chunk.Data.Size);
-        out.Piece({AniPiece::From::Container, chunk.Data.Offset, chunk.Data.Size});
-        out.PadTo(chunk.Data.Size);
+        KeptChunk(out, chunk);
         break;
     }
   }
-  if (!wroteFrames && !frames.empty()) WriteFrameList(out, layout, frames, newIndex);
+  if (!wroteFrames && !frames.empty()) WriteFrameList(out, layout, frames);
   if (out.Size() > kLargestFile) return std::nullopt;
   AniPlan& plan = out.Plan();
   plan.Size = uint32_t(out.Size());
+  plan.Steps = header.Steps;
   StoreLe32(plan.Bytes.data() + 4, plan.Size - 8);
   return std::move(plan);
 }

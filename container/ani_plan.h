@@ -36,13 +36,16 @@ struct AniPiece {
 struct AniPlan {
   std::vector<uint8_t> Bytes;
   std::vector<AniPiece> Pieces;
-  uint32_t Size = 0;  // of the new file
+  uint32_t Size = 0;   // of the new file
+  uint32_t Steps = 0;  // of its animation
 };
 
 // Steps that show a deleted frame go with it (without "seq ", the frame's own step), as
 // do steps that point past the frames; rates are kept for the steps that stay and
-// appended steps get the header's display rate. A layout without chunks (a new file)
-// gets the header and a frame list. None when the new file would be too large.
+// appended steps get the header's display rate (the default when it is 0). Odd frames
+// are evened with a zero byte, and chunks inside the frame list that are no frames move
+// to the top level after it. A layout without chunks (a new file) gets the header and a
+// frame list. None when the new file would be too large.
 std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& edit);
 
 }  // namespace zeb

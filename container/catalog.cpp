@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "container/ani_loading.h"
 #include "container/container_head.h"
 #include "container/positioned_io.h"
 
@@ -82,6 +83,7 @@ void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>&
     e.Frame = uint32_t(i);
     catalog.Entries.push_back(e);
   }
+  catalog.Unloadable = JudgeAniLoading(layout).Fault != AniLoadFault::None;
   catalog.Animation = std::move(layout);
   out = std::move(catalog);
 }

@@ -20,6 +20,7 @@ struct Catalog {
   ContainerType Type = ContainerType::None;
   uint32_t FrameDigits = 0;  // of an animated cursor's frame names
   AniLayout Animation;       // of an animated cursor, what a rewrite keeps
+  bool Unloadable = false;   // an animated cursor that the system does not load as a whole
 
   // The entry's name as listed, in a buffer of the host's size.
   size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
@@ -36,7 +37,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
                   ContainerType type, Catalog<CharT>& out);
 
 // The catalogue of an animated cursor: one entry per frame, stored whole. The layout
-// goes with it.
+// goes with it, and whether the system loads the file.
 template <class CharT>
 void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>& out);
 

@@ -104,12 +104,9 @@ Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& delet
 // reported in their place among the kept ones; chunks that are no frames pass unreported,
 // as the host hears only of entries.
 template <class CharT>
-Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, platform::FileHandle container,
-                      platform::FileHandle temp, EntryNames<CharT>& names, DeletionReport<CharT>& report) {
-  AniEdit edit;
-  edit.Deleted = deleted;
-  std::optional<AniPlan> plan = PlanAniRewrite(catalog.Animation, edit);
-  if (!plan) return Outcome::TooLarge;
+Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, const AniPlan& plan,
+                      platform::FileHandle container, platform::FileHandle temp, EntryNames<CharT>& names,
+                      DeletionReport<CharT>& report) {
   size_t reportedUpTo = 0;
   auto reportDeleted = [&](size_t before) {
     for (; reportedUpTo < before && reportedUpTo < deleted.size(); ++reportedUpTo) {
@@ -118,7 +115,7 @@ Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& de
     }
     return true;
   };
-  Outcome written = WriteAniPlan(*plan, temp, [&](const AniPiece& piece, uint32_t at) {
+  Outcome written = WriteAniPlan(plan, temp, [&](const AniPiece& piece, uint32_t at) {
     if (piece.OldFrame == AniPiece::kNoFrame)
       return OutcomeOf(CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, CopyProgress<CharT>{}));
     if (!reportDeleted(piece.OldFrame)) return Outcome::Cancelled;
@@ -151,13 +148,20 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
     remaining -= deleted[i];
   }
   if (remaining == count) return Outcome::Done;
-  // An animated cursor without frames is no cursor.
-  if (animated && remaining == 0) return Outcome::NoFramesLeft;
+  std::optional<AniPlan> plan;
+  if (animated) {
+    AniEdit edit;
+    edit.Deleted = deleted;
+    plan = PlanAniRewrite(catalog.Animation, edit);
+    if (!plan) return Outcome::TooLarge;
+    // An animated cursor without frames, or without a step that shows one, is no cursor.
+    if (remaining == 0 || plan->Steps == 0) return Outcome::NoFramesLeft;
+  }
 
   std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
   if (!temp) return Outcome::CreateFailed;
   DeletionReport<CharT> report(catalog, progress);
-  Outcome written = animated ? WriteAnimated(catalog, deleted, container.Get(), temp->Get(), names, report)
+  Outcome written = animated ? WriteAnimated(catalog, deleted, *plan, container.Get(), temp->Get(), names, report)
                              : WriteIcons(catalog, deleted, remaining, container.Get(), temp->Get(), names, report);
   if (written != Outcome::Done) return written;
   container.Reset();

@@ -20,8 +20,6 @@ namespace zeb {
 namespace {
 
 constexpr uint32_t kMostImages = 65535;
-// A new animated cursor shows each step for 1/6 s.
-constexpr uint32_t kNewDisplayRate = 10;
 
 // The container as it stands before packing: its images, with their type, and attributes.
 // A missing container is an empty one whose type comes from its extension.
@@ -50,7 +48,7 @@ Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nat
     existing.Attributes = platform::NewFileAttributes();
     if (existing.Images.Type == ContainerType::Animated) {
       AniHeader& header = existing.Images.Animation.Header;
-      header.DisplayRate = kNewDisplayRate;
+      header.DisplayRate = kDefaultDisplayRate;
       header.Flags = AniHeader::kIconFrames;
       header.Planes = 1;
     }

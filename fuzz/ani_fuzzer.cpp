@@ -5,7 +5,7 @@
 //
 // Input: options, cancel choice, fault choice, which frame, the packed file's length
 // (two bytes) and bytes, the RIFF size (four bytes), then the chunks after "ACON".
-#include "container/ani_layout.h"
+#include "container/ani_loading.h"
 #include "editing/candidate_image.h"
 #include "exports/exports.h"
 #include "fuzz/harness.h"
@@ -34,13 +34,17 @@ std::vector<Bytes> FramesOf(const Bytes& file, const AniLayout& layout) {
   return frames;
 }
 
-// A rewritten file reads back with exactly these frames, its header counting them.
+// A rewritten file reads back with exactly these frames (an odd one evened), its header
+// counting them, and the system loads it as it reads.
 void RequireFrames(const Bytes& file, const std::vector<Bytes>& frames) {
   AniReadOutcome outcome;
   std::optional<AniLayout> layout = Model(file, outcome);
   Require(layout.has_value(), "a rewritten animated cursor does not read");
   Require(LoadLe32(file.data() + 4) == file.size() - 8, "a rewritten RIFF size is wrong");
-  Require(FramesOf(file, *layout) == frames, "a rewritten animated cursor holds other frames");
+  Require(FramesOf(file, *layout) == test::Evened(frames), "a rewritten animated cursor holds other frames");
+  AniLoading loading = JudgeAniLoading(*layout);
+  Require(loading.Fault == AniLoadFault::None && loading.Warnings.empty(),
+          "the system would not load a rewritten animated cursor as it reads");
   Require(layout->Header.Frames == frames.size(), "a rewritten header miscounts the frames");
   Require(layout->Header.Steps == (layout->HasSequence ? layout->Sequence.size() : frames.size()),
           "a rewritten header miscounts the steps");
@@ -136,7 +140,8 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     } else if (operation == 2) {
       Require(result == (count == 0 ? wcx::E_SUCCESS : wcx::E_NOT_SUPPORTED), "deleting every frame was not refused");
     } else {
-      Require(result == (count == 1 ? wcx::E_NOT_SUPPORTED : wcx::E_SUCCESS), "a sound deletion failed");
+      bool stepLeft = entries.empty() || test::StepLeftWithout(*layout, uint32_t(picked));
+      Require(result == (stepLeft ? wcx::E_SUCCESS : wcx::E_NOT_SUPPORTED), "a sound deletion failed");
     }
     return;
   }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "container/ani_layout.h"
+#include "container/ani_loading.h"
 #include "container/byte_source.h"
 #include "container/container_head.h"
 #include "container/image_check.h"
@@ -179,12 +179,56 @@ bool CheckIconFile(const ByteSource& source, const std::string& label) {
   return sound;
 }
 
-// An animated cursor: its steps, then each frame as the icon or cursor file it is.
+std::string LoadFaultText(AniLoadFault fault, const AniLayout& layout) {
+  auto count = [](uint64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); };
+  switch (fault) {
+    case AniLoadFault::None:
+      return "ok";
+    case AniLoadFault::RiffSize:
+      return "the RIFF size ends the file before a chunk the system needs";
+    case AniLoadFault::PadMissing:
+      return "a chunk of odd size lacks its pad byte, so the system misses the chunks after it";
+    case AniLoadFault::NoIconFlag:
+      return "the header does not flag the frames as icon or cursor files";
+    case AniLoadFault::NoFrameList:
+      return "there is no frame list";
+    case AniLoadFault::FrameListStart:
+      return "the frame list starts with a chunk that is no frame";
+    case AniLoadFault::FrameCount:
+      return "the header says " + count(layout.Header.Frames, "frame") + ", the file has " +
+             std::to_string(layout.Frames.size());
+    case AniLoadFault::StepCount:
+      return "the header says " + count(layout.Header.Steps, "step") + ", the file has " +
+             std::to_string(layout.HasSequence ? layout.Sequence.size() : layout.Frames.size());
+    case AniLoadFault::NoSteps:
+      return "the animation has no steps";
+  }
+  return "damaged";
+}
+
+const char* LoadWarningText(AniLoadWarning warning) {
+  switch (warning) {
+    case AniLoadWarning::PaddedOddFrame:
+      return "a frame of odd size is padded, which the system's frame walk does not skip: it shows one still step";
+    case AniLoadWarning::ChunkAmongFrames:
+      return "a chunk between the frames is no frame: the system keeps the first frame only";
+    case AniLoadWarning::StepPastFrames:
+      return "a step shows a frame past the last: the system shows the last frame";
+    case AniLoadWarning::SequenceNotFlagged:
+      return "the header does not flag the seq chunk: the system shows the frames in order";
+  }
+  return "";
+}
+
+// An animated cursor: its steps, whether the system loads it as listed, then each frame
+// as the icon or cursor file it is.
 bool CheckAnimatedCursor(const ByteSource& source, const std::string& path) {
   AniLayout layout;
   if (ReadAniLayout(source, layout) != AniReadOutcome::Read) {
-    std::printf("%s: an animated cursor that cannot be read (no anih chunk, raw bitmap frames or too many)\n",
-                path.c_str());
+    std::printf(
+        "%s: an animated cursor that cannot be read (no anih chunk, raw bitmap frames, too many, or a chunk before "
+        "the frames that runs past the end)\n",
+        path.c_str());
     return false;
   }
   size_t steps = layout.HasSequence ? layout.Sequence.size() : layout.Frames.size();
@@ -195,7 +239,10 @@ bool CheckAnimatedCursor(const ByteSource& source, const std::string& path) {
     uint32_t rate = layout.HasRates && i < layout.Rates.size() ? layout.Rates[i] : layout.Header.DisplayRate;
     std::printf("step %zu: frame %u for %u/60 s\n", i + 1, frame + 1, rate);
   }
-  bool sound = true;
+  AniLoading loading = JudgeAniLoading(layout);
+  bool sound = loading.Fault == AniLoadFault::None;
+  if (!sound) std::printf("animation: damaged: %s\n", LoadFaultText(loading.Fault, layout).c_str());
+  for (AniLoadWarning warning : loading.Warnings) std::printf("animation: warning: %s\n", LoadWarningText(warning));
   for (size_t i = 0; i < layout.Frames.size(); ++i) {
     const FileSpan& data = layout.Frames[i].Data;
     sound = CheckIconFile(source.Slice(data.Offset, data.Size), "frame " + std::to_string(i + 1)) && sound;

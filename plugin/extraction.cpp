@@ -59,6 +59,8 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
   }
   CopyProgress<CharT> report{progress, name.c_str(), SizeReport::ChunkBytes};
   if (IsFrame(entry.Kind)) {
+    // A file the system does not load has no sound frame.
+    if (catalog.Unloadable) return Outcome::ImageDamaged;
     // A frame is a whole icon or cursor file, checked once it is all read.
     std::vector<uint8_t> frame;
     CopyResult read = CollectRange(container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, frame, report);

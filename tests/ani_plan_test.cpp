@@ -92,7 +92,7 @@ TEST_P(AniEditTest, RewritesStepsAndKeepsOtherChunks) {
   ASSERT_EQ(result.Frames.size(), c.Frames.size());
   for (size_t i = 0; i < c.Frames.size(); ++i) {
     const FileSpan& data = result.Frames[i].Data;
-    EXPECT_EQ(Bytes(file.begin() + data.Offset, file.begin() + data.Offset + data.Size), c.Frames[i]) << i;
+    EXPECT_EQ(Bytes(file.begin() + data.Offset, file.begin() + data.Offset + data.Size), Evened(c.Frames[i])) << i;
   }
   EXPECT_EQ(result.HasRates, !c.Rates.empty());
   if (result.HasRates) {
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, AniEditTest, ::testing::ValuesIn(kEdits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Damage the reader tolerates is not carried over: pads are written, sizes stated anew,
-// and chunks inside the frame list keep their place between frames.
+// and chunks inside the frame list, which the system would take for frames, follow it.
 TEST(AniPlanTest, WritesSoundChunks) {
   Bytes old = RiffFile({AniHeaderChunk(5, 0, 3, 1), RiffChunk("zebX", {1, 2, 3}, false),
                         RiffList("fram", {RiffChunk("icon", kA), RiffChunk("note", {4}), RiffChunk("icon", kB)})});
@@ -123,7 +123,7 @@ TEST(AniPlanTest, WritesSoundChunks) {
   ASSERT_TRUE(plan);
   Bytes file = Apply(*plan, old, {});
   Bytes expected = RiffFile({AniHeaderChunk(1, 1, 3, 1), RiffChunk("zebX", {1, 2, 3}),
-                             RiffList("fram", {RiffChunk("note", {4}), RiffChunk("icon", kB)})});
+                             RiffList("fram", {RiffChunk("icon", Evened(kB))}), RiffChunk("note", {4})});
   EXPECT_EQ(file, expected);
 }
 
@@ -136,8 +136,8 @@ TEST(AniPlanTest, NewFileHasHeaderAndFrames) {
   std::optional<AniPlan> plan = PlanAniRewrite(empty, edit);
   ASSERT_TRUE(plan);
   Bytes file = Apply(*plan, {}, {kA, kB});
-  Bytes expected =
-      RiffFile({AniHeaderChunk(2, 2, 10, 1), RiffList("fram", {RiffChunk("icon", kB), RiffChunk("icon", kA)})});
+  Bytes expected = RiffFile(
+      {AniHeaderChunk(2, 2, 10, 1), RiffList("fram", {RiffChunk("icon", Evened(kB)), RiffChunk("icon", Evened(kA))})});
   // The fixture's header states a 32-pixel 1-bit cursor; this one states none.
   StoreLe32(expected.data() + 20 + 12, 0);
   StoreLe32(expected.data() + 20 + 16, 0);

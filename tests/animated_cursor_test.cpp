@@ -59,7 +59,7 @@ TEST_P(AnimatedCursorTest, ListsFramesAndCopiesThemOutWhole) {
 TEST_P(AnimatedCursorTest, DeletesFramesWithTheirStepsAndKeepsEveryOtherChunk) {
   fs::path path = Write("busy.ani", kBusy);
   ASSERT_EQ(DeleteCall(path, {"busy_frame_001.ico"}, GetParam())(), 0);
-  EXPECT_EQ(ReadBytes(path), MakeAni(Busy({kArrow, kWait}, {5, 7}, {0, 1})));
+  EXPECT_EQ(ReadBytes(path), MakeAni(Evened(Busy({kArrow, kWait}, {5, 7}, {0, 1}))));
 }
 
 TEST_P(AnimatedCursorTest, DeletingEveryFrameIsRefusedAndChangesNothing) {
@@ -77,7 +77,7 @@ struct PackCase {
 
 Bytes NewAni(const std::vector<Bytes>& frames, uint32_t width, uint32_t bits) {
   std::vector<Bytes> chunks;
-  for (const Bytes& frame : frames) chunks.push_back(RiffChunk("icon", frame));
+  for (const Bytes& frame : frames) chunks.push_back(RiffChunk("icon", Evened(frame)));
   AniHeader h;
   h.Frames = h.Steps = uint32_t(frames.size());
   h.Width = h.Height = width;
@@ -93,13 +93,13 @@ Bytes NewAni(const std::vector<Bytes>& frames, uint32_t width, uint32_t bits) {
 const PackCase kPacks[] = {
     {"ReplaceKeepsSteps",
      {{"busy_frame_001.ico", kNew}},
-     MakeAni(Busy({kArrow, kNew, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1}))},
+     MakeAni(Evened(Busy({kArrow, kNew, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1})))},
     {"AppendGetsOneStep",
      {{"extra.cur", kNew}, {"more.ico", kSizes}},
-     MakeAni(Busy({kArrow, kSizes, kWait, kNew, kSizes}, {5, 6, 7, 8, 10, 10}, {0, 1, 2, 1, 3, 4}))},
+     MakeAni(Evened(Busy({kArrow, kSizes, kWait, kNew, kSizes}, {5, 6, 7, 8, 10, 10}, {0, 1, 2, 1, 3, 4})))},
     {"FirstOfOneNameWins",
      {{"BUSY_FRAME_000.CUR", kNew}, {"notes.txt", {'h', 'i'}}},
-     MakeAni(Busy({kNew, kSizes, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1}))},
+     MakeAni(Evened(Busy({kNew, kSizes, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1})))},
 };
 
 class AnimatedPackTest : public ::testing::TestWithParam<std::tuple<PackCase, TextKind>> {
@@ -155,7 +155,8 @@ TEST_P(AnimatedCursorTest, PicturesBecomeOneImageFramesOfTheFramesKind) {
     SCOPED_TRACE(single);
     fs::path path = Write("busy.ani", MakeAni(Busy({first}, {5}, {})));
     ASSERT_EQ(PackCall(path, folder_ / "in", {"p.png", "b.bmp"}, wcx::PK_PACK_SAVE_PATHS, GetParam())(), 0);
-    EXPECT_EQ(ReadBytes(path), MakeAni(Busy({first, alone("p.png", single), alone("b.bmp", single)}, {5, 10, 10}, {})));
+    EXPECT_EQ(ReadBytes(path),
+              MakeAni(Evened(Busy({first, alone("p.png", single), alone("b.bmp", single)}, {5, 10, 10}, {}))));
   }
   fs::path made = folder_ / "made.ani";
   ASSERT_EQ(PackCall(made, folder_ / "in", {"p.png"}, wcx::PK_PACK_SAVE_PATHS, GetParam())(), 0);
@@ -189,7 +190,7 @@ TEST_P(AnimatedCursorTest, EveryFailingCallOfADeletionLeavesTheOldOrTheNewFile) 
   Bytes original = MakeAni(Busy({kArrow, big, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1}));
   fs::path path = folder_ / "busy.ani";
   WriteBytes(path, original);
-  SweepFaults(folder_, path, original, MakeAni(Busy({big, kWait}, {6, 7, 8}, {0, 1, 0})),
+  SweepFaults(folder_, path, original, MakeAni(Evened(Busy({big, kWait}, {6, 7, 8}, {0, 1, 0}))),
               [&] { return DeleteCall(path, {"busy_frame_000.cur"}, GetParam())(); });
 }
 
@@ -208,8 +209,8 @@ TEST_P(AnimatedCursorTest, EveryFailingCallOfAPackingLeavesTheOldOrTheNewFile) {
   };
   // One file at a time: a second one that cannot be read would be passed over, a third outcome.
   const Packed packs[] = {
-      {"busy_frame_002.cur", big, MakeAni(Busy({kArrow, kSizes, big}, {5, 6, 7, 8}, {0, 1, 2, 1}))},
-      {"p.bmp", bmp, MakeAni(Busy({kArrow, kSizes, kWait, picture}, {5, 6, 7, 8, 10}, {0, 1, 2, 1, 3}))}};
+      {"busy_frame_002.cur", big, MakeAni(Evened(Busy({kArrow, kSizes, big}, {5, 6, 7, 8}, {0, 1, 2, 1})))},
+      {"p.bmp", bmp, MakeAni(Evened(Busy({kArrow, kSizes, kWait, picture}, {5, 6, 7, 8, 10}, {0, 1, 2, 1, 3})))}};
   fs::path path = folder_ / "busy.ani";
   for (const Packed& pack : packs) {
     SCOPED_TRACE(pack.Name);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "container/ani_layout.h"
+#include "container/ani_loading.h"
 #include "container/image_entry.h"
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
@@ -458,12 +458,16 @@ class AniDamageTest : public ::testing::Test {
     return frames;
   }
 
-  // The rewritten file reads back with these frames, and its header counts them.
+  // The rewritten file reads back with these frames, byte for byte but for the zero byte
+  // that evens an odd one, its header counts them, and the system loads it.
   static void ExpectFrames(const Bytes& file, const std::vector<Bytes>& frames) {
     AniLayout layout;
     ASSERT_EQ(ReadAniLayout(ByteSource::OfMemory(file.data(), file.size()), layout), AniReadOutcome::Read);
     EXPECT_EQ(LoadLe32(file.data() + 4), file.size() - 8);
-    EXPECT_TRUE(FramesOf(file, layout) == frames);
+    EXPECT_TRUE(FramesOf(file, layout) == Evened(frames));
+    AniLoading loading = JudgeAniLoading(layout);
+    EXPECT_EQ(loading.Fault, AniLoadFault::None);
+    EXPECT_TRUE(loading.Warnings.empty());
     EXPECT_EQ(layout.Header.Frames, frames.size());
     EXPECT_EQ(layout.Header.Steps, layout.HasSequence ? layout.Sequence.size() : frames.size());
   }
@@ -516,10 +520,11 @@ class AniDamageTest : public ::testing::Test {
     // Deleting the first frame, and then every frame.
     int result = DeleteCall(container_, {"busy_frame_000.cur"}, kind)();
     Bytes now = ReadBytes(container_);
-    bool deletes = opens && frames.size() >= 2 && layout.Frames[0].Type == ContainerType::Cursor;
+    bool named = opens && !frames.empty() && layout.Frames[0].Type == ContainerType::Cursor;
+    bool deletes = named && StepLeftWithout(layout, 0);
     if (!opens) {
       EXPECT_EQ(result, editingCode);
-    } else if (opens && frames.size() == 1 && layout.Frames[0].Type == ContainerType::Cursor) {
+    } else if (named && !deletes) {
       EXPECT_EQ(result, wcx::E_NOT_SUPPORTED);
     } else {
       EXPECT_EQ(result, 0);

@@ -1,5 +1,7 @@
 #include "tests/fixtures.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -278,6 +280,28 @@ Bytes MakeAni(const AniFixture& ani) {
   for (const Bytes& frame : ani.Frames) frames.push_back(RiffChunk("icon", frame));
   chunks.push_back(RiffList("fram", frames));
   return RiffFile(chunks);
+}
+
+Bytes Evened(Bytes frame) {
+  if (frame.size() % 2 != 0) frame.push_back(0);
+  return frame;
+}
+
+std::vector<Bytes> Evened(std::vector<Bytes> frames) {
+  for (Bytes& frame : frames) frame = Evened(std::move(frame));
+  return frames;
+}
+
+AniFixture Evened(AniFixture ani) {
+  ani.Frames = Evened(std::move(ani.Frames));
+  return ani;
+}
+
+bool StepLeftWithout(const AniLayout& layout, uint32_t frame) {
+  size_t frames = layout.Frames.size();
+  if (!layout.HasSequence) return frames > 1;
+  return std::any_of(layout.Sequence.begin(), layout.Sequence.end(),
+                     [&](uint32_t shown) { return shown != frame && shown < frames; });
 }
 
 AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "container/ani_layout.h"
 #include "container/icon_format.h"
 #include "platform/file.h"
 
@@ -105,6 +106,14 @@ struct AniFixture {
   uint32_t DisplayRate = 10;
 };
 Bytes MakeAni(const AniFixture& ani);
+// A frame as a rewrite writes it, with one zero byte after an odd size inside its chunk;
+// and a fixture of such frames.
+Bytes Evened(Bytes frame);
+std::vector<Bytes> Evened(std::vector<Bytes> frames);
+AniFixture Evened(AniFixture ani);
+// Whether a step would still show a frame once `frame` is deleted: without "seq " each
+// frame has its own.
+bool StepLeftWithout(const AniLayout& layout, uint32_t frame);
 // The fixture of these frames and steps, titled "Busy", with the unknown chunk when given.
 AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,
                    Bytes unknownData = {});

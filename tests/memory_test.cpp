@@ -278,7 +278,7 @@ std::vector<DeletedSample> DeletedSamples() {
   before.Title = after.Title = "title";
   return {{"a rather long container name.ico", MakeContainer(ContainerType::Icon, {a, b, c}),
            MakeContainer(ContainerType::Icon, {a, c}), "a rather long container name_32x32_8bit.ico"},
-          {"a rather long animated cursor.ani", MakeAni(before), MakeAni(after),
+          {"a rather long animated cursor.ani", MakeAni(before), MakeAni(Evened(after)),
            "a rather long animated cursor_frame_001.ico"}};
 }
 

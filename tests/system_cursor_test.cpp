@@ -104,7 +104,7 @@ TEST_P(SystemCursorTest, LoadsAndAnimatesAsExpected) {
     EXPECT_EQ(frames, c.Expected.Frames.size());
   }
   fs::path expected = folder_ / "expected.ani";
-  WriteBytes(expected, MakeAni(c.Expected));
+  WriteBytes(expected, MakeAni(Evened(c.Expected)));
   std::optional<platform::SystemCursor> made = Load(path), reference = Load(expected);
   ASSERT_TRUE(made);
   ASSERT_TRUE(reference);
