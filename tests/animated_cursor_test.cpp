@@ -62,11 +62,17 @@ TEST_P(AnimatedCursorTest, DeletesFramesWithTheirStepsAndKeepsEveryOtherChunk) {
   EXPECT_EQ(ReadBytes(path), MakeAni(Evened(Busy({kArrow, kWait}, {5, 7}, {0, 1}))));
 }
 
-TEST_P(AnimatedCursorTest, DeletingEveryFrameIsRefusedAndChangesNothing) {
-  fs::path path = Write("busy.ani", kBusy);
-  EXPECT_EQ(DeleteCall(path, {"*.*"}, GetParam())(), wcx::E_NOT_SUPPORTED);
-  EXPECT_EQ(ReadBytes(path), kBusy);
-  EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"busy.ani"});
+// An animated cursor needs a frame, and a step that shows one.
+TEST_P(AnimatedCursorTest, DeletingWhatLeavesNothingToShowIsRefusedAndChangesNothing) {
+  const Bytes onlyFirstShown = MakeAni(Busy({kArrow, kWait}, {5, 6, 7}, {0, 0, 0}));
+  const std::pair<Bytes, const char*> refused[] = {{kBusy, "*.*"}, {onlyFirstShown, "busy_frame_000.cur"}};
+  for (const auto& [original, name] : refused) {
+    SCOPED_TRACE(name);
+    fs::path path = Write("busy.ani", original);
+    EXPECT_EQ(DeleteCall(path, {name}, GetParam())(), wcx::E_NOT_SUPPORTED);
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"busy.ani"});
+  }
 }
 
 struct PackCase {

@@ -127,17 +127,29 @@ def riff_chunk(kind, data):
     return kind + struct.pack("<I", len(data)) + data + bytes(len(data) % 2)
 
 
-def animated(frames, sequence=None, rates=None, rate=10):
-    """An animated cursor of whole cursor or icon files, with optional steps and rates."""
+def animated(frames, sequence=None, rates=None, rate=10, title=None, flags=None, counts=None, riff_size=None,
+             frame_list=True, before_frames=b""):
+    """An animated cursor of whole cursor or icon files, with optional steps, rates and a
+    title; the rest states damage: other header flags or (frames, steps) counts, another
+    RIFF size, no frame list, chunks before it. An odd title goes without its pad byte."""
     steps = len(sequence) if sequence is not None else len(frames)
-    anih = struct.pack("<9I", 36, len(frames), steps, 0, 0, 0, 0, rate, 1 | (2 if sequence is not None else 0))
-    body = b"ACON" + riff_chunk(b"anih", anih)
+    frame_count, step_count = counts or (len(frames), steps)
+    if flags is None:
+        flags = 1 | (2 if sequence is not None else 0)
+    anih = struct.pack("<9I", 36, frame_count, step_count, 0, 0, 0, 0, rate, flags)
+    body = b"ACON"
+    if title is not None:
+        name = b"INAM" + struct.pack("<I", len(title)) + title
+        body += b"LIST" + struct.pack("<I", 4 + len(name)) + b"INFO" + name
+    body += riff_chunk(b"anih", anih)
     if rates is not None:
         body += riff_chunk(b"rate", struct.pack(f"<{len(rates)}I", *rates))
     if sequence is not None:
         body += riff_chunk(b"seq ", struct.pack(f"<{len(sequence)}I", *sequence))
-    body += riff_chunk(b"LIST", b"fram" + b"".join(riff_chunk(b"icon", frame) for frame in frames))
-    return b"RIFF" + struct.pack("<I", len(body)) + body
+    body += before_frames
+    if frame_list:
+        body += riff_chunk(b"LIST", b"fram" + b"".join(riff_chunk(b"icon", frame) for frame in frames))
+    return b"RIFF" + struct.pack("<I", len(body) if riff_size is None else riff_size) + body
 
 
 def shown(*picks):
@@ -147,6 +159,11 @@ def shown(*picks):
 POINTER = container([(struct.pack("<BBBBHH", 32, 32, 0, 0, 3, 4), dib(32, 32, 1))], kind=2)
 SOUND = [(entry(16, 16, 32), dib(16, 16, 32)), (entry(32, 32, 8), dib(32, 32, 8)), (entry(0, 0, 32), png(256, 256))]
 SOUND_SHOWN = shown(1, 1, 1, 2, 2, 2, 2, 2, 2, 3)
+
+ANI_STEPS_OF_2 = ["animated cursor, 2 frames, 2 steps", "step 1: frame 1 for 10/60 s", "step 2: frame 2 for 10/60 s"]
+ANI_STEPS_OF_4 = ["animated cursor, 4 frames, 4 steps"] + [f"step {i}: frame {i} for 10/60 s" for i in range(1, 5)]
+ANI_POINTERS_OF_2 = ["frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok", "frame 2: cursor, 1 image",
+                     "image 1: 32x32 1 bits DIB: ok"]
 
 CASES = [
     ("sound", container(SOUND), 0,
@@ -176,6 +193,31 @@ CASES = [
      ["animated cursor, 2 frames, 3 steps", "step 1: frame 1 for 5/60 s", "step 2: frame 2 for 10/60 s",
       "step 3: frame 1 for 20/60 s", "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok",
       "frame 2: cursor, 1 image", "image 1: 16x16 32 bits DIB: ok"]),
+    ("animated with an unknown chunk", animated([POINTER] * 4, before_frames=riff_chunk(b"\0\0\0\0", bytes(6))), 0,
+     ANI_STEPS_OF_4 + ["frame %d: cursor, 1 image" % (i // 2 + 1) if i % 2 == 0 else "image 1: 32x32 1 bits DIB: ok"
+                       for i in range(8)]),
+    ("animated with an odd frame padded", animated([POINTER + b"\1", POINTER]), 0,
+     ANI_STEPS_OF_2 + ["animation: warning: a frame of odd size is padded, which the system's frame walk does not "
+                       "skip: it shows one still step"] + ANI_POINTERS_OF_2),
+    ("animated with a step past the frames", animated([POINTER, POINTER], sequence=[0, 1, 2]), 0,
+     ["animated cursor, 2 frames, 3 steps", "step 1: frame 1 for 10/60 s", "step 2: frame 2 for 10/60 s",
+      "step 3: frame 3 for 10/60 s", "animation: warning: a step shows a frame past the last: the system shows the "
+      "last frame"] + ANI_POINTERS_OF_2),
+    ("animated with RIFF size 0", animated([POINTER, POINTER], riff_size=0), 1,
+     ANI_STEPS_OF_2 + ["animation: damaged: the RIFF size ends the file before a chunk the system needs"]
+     + ANI_POINTERS_OF_2),
+    ("animated with an odd title unpadded", animated([POINTER, POINTER], title=b"abc"), 1,
+     ANI_STEPS_OF_2 + ["animation: damaged: a chunk of odd size lacks its pad byte, so the system misses the chunks "
+                       "after it"] + ANI_POINTERS_OF_2),
+    ("animated without the icon flag", animated([POINTER, POINTER], flags=0), 1,
+     ANI_STEPS_OF_2 + ["animation: damaged: the header does not flag the frames as icon or cursor files"]
+     + ANI_POINTERS_OF_2),
+    ("animated without frames", animated([], frame_list=False), 1,
+     ["animated cursor, 0 frames, 0 steps", "animation: damaged: there is no frame list"]),
+    ("animated miscounting its frames", animated([POINTER, POINTER], counts=(3, 2)), 1,
+     ANI_STEPS_OF_2 + ["animation: damaged: the header says 3 frames, the file has 2"] + ANI_POINTERS_OF_2),
+    ("animated miscounting its steps", animated([POINTER, POINTER], counts=(2, 5)), 1,
+     ANI_STEPS_OF_2 + ["animation: damaged: the header says 5 steps, the file has 2"] + ANI_POINTERS_OF_2),
     ("animated with a damaged frame", animated([POINTER, container([(entry(16, 16, 8), dib(16, 16, 8))], kind=2)[:-1]]), 1,
      ["animated cursor, 2 frames, 2 steps", "step 1: frame 1 for 10/60 s", "step 2: frame 2 for 10/60 s",
       "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok", "frame 2: cursor, 1 image",
@@ -199,7 +241,9 @@ class CheckTable(unittest.TestCase):
                     code, reports = check([path])
                     self.assertEqual(code, status)
                     self.assertEqual(reports[path], lines)
-                    self.assertEqual(verify([path])[path] == "ok", status == 0)
+                    # A file of no entries gives PK_TEST nothing to test.
+                    if not lines[0].startswith("animated cursor, 0 frames"):
+                        self.assertEqual(verify([path])[path] == "ok", status == 0)
             compare_with_user32(self, [p for p in paths if not p.endswith(".ani")])
         finally:
             shutil.rmtree(folder)
