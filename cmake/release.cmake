@@ -17,10 +17,10 @@ function(zeb_release_runtime target)
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
   if(NOT WIN32)
     # The C++ runtime goes inside, hidden; what it needs of a newer glibc comes from
-    # platform/glibc_baseline.cpp.
+    # platform/glibc_baseline.cpp, and platform/runtime_release.cpp frees what it holds.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
                         -Wl,--wrap=pthread_once -Wl,--wrap=__pthread_key_create)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:zeb_glibc_baseline>)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:zeb_static_runtime>)
   endif()
 endfunction()
 
