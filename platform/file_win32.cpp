@@ -215,9 +215,12 @@ HANDLE CreateUniqueFile(const NativePath& folder, const char* prefix, DWORD acce
   for (const char* p = prefix; *p != 0; ++p) base += static_cast<wchar_t>(*p);
   DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
   for (DWORD attempt = 0; attempt < 0x10000; ++attempt) {
-    wchar_t unique[16];
-    swprintf(unique, 16, L"%04x.tmp", static_cast<unsigned>((seed + attempt) & 0xFFFF));
-    name = base + unique;
+    // Four hex digits by hand: swprintf would bring the C99 formatter in, floating point
+    // and all.
+    unsigned number = (seed + attempt) & 0xFFFF;
+    name = base;
+    for (int shift = 12; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(number >> shift) & 0xF];
+    name += L".tmp";
     HANDLE h = CreateFileW(LongForm(name).c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     DWORD error = GetLastError();
