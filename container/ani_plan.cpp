@@ -106,6 +106,13 @@ void KeptChunk(PlanWriter& out, const AniChunk& chunk) {
   out.PadTo(chunk.Data.Size);
 }
 
+// Whether a chunk from inside the frame list stays there, after the last frame, where
+// the system's frame walk, which takes the header's count of chunks, never comes. At the
+// top level a header, rates or sequence would be read as the file's own.
+bool StaysInFrameList(const AniChunk& chunk) {
+  return chunk.Id == kAniHeaderId || chunk.Id == kRateId || chunk.Id == kSequenceId;
+}
+
 // Frames of even size only: the system's frame walk does not skip pad bytes, so an odd
 // frame gets its zero byte inside its chunk, where readers of an icon file ignore it.
 // Chunks that are no frames leave the list for the top level right after it, as that
@@ -113,6 +120,10 @@ void KeptChunk(PlanWriter& out, const AniChunk& chunk) {
 void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<AniPiece>& frames) {
   uint64_t listSize = 4;
   for (const AniPiece& frame : frames) listSize += ChunkHeader::kBytes + frame.Size + (frame.Size & 1);
+  for (const AniInnerChunk& kept : layout.FrameListKept) {
+    if (StaysInFrameList(kept.Chunk))
+      listSize += ChunkHeader::kBytes + kept.Chunk.Data.Size + (kept.Chunk.Data.Size & 1);
+  }
   out.Header(kListId, listSize);
   uint8_t type[4];
   StoreLe32(type, kFrameListType);
@@ -122,7 +133,12 @@ void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<
     out.Piece(frame);
     out.PadTo(frame.Size);
   }
-  for (const AniInnerChunk& kept : layout.FrameListKept) KeptChunk(out, kept.Chunk);
+  for (const AniInnerChunk& kept : layout.FrameListKept) {
+    if (StaysInFrameList(kept.Chunk)) KeptChunk(out, kept.Chunk);
+  }
+  for (const AniInnerChunk& kept : layout.FrameListKept) {
+    if (!StaysInFrameList(kept.Chunk)) KeptChunk(out, kept.Chunk);
+  }
 }
 
 }  // namespace

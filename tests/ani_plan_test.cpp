@@ -112,10 +112,14 @@ INSTANTIATE_TEST_SUITE_P(Edits, AniEditTest, ::testing::ValuesIn(kEdits),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Damage the reader tolerates is not carried over: pads are written, sizes stated anew,
-// and chunks inside the frame list, which the system would take for frames, follow it.
+// and chunks inside the frame list, which the system would take for frames, follow it;
+// but a sequence there, which at the top level would become the file's, stays in the
+// list behind the frames.
 TEST(AniPlanTest, WritesSoundChunks) {
-  Bytes old = RiffFile({AniHeaderChunk(5, 0, 3, 1), RiffChunk("zebX", {1, 2, 3}, false),
-                        RiffList("fram", {RiffChunk("icon", kA), RiffChunk("note", {4}), RiffChunk("icon", kB)})});
+  const Bytes strayStep = WordsChunk("seq ", {1});
+  Bytes old =
+      RiffFile({AniHeaderChunk(5, 0, 3, 1), RiffChunk("zebX", {1, 2, 3}, false),
+                RiffList("fram", {RiffChunk("icon", kA), RiffChunk("note", {4}), strayStep, RiffChunk("icon", kB)})});
   StoreLe32(old.data() + 4, 3);
   AniEdit edit;
   edit.Deleted = {true, false};
@@ -123,7 +127,7 @@ TEST(AniPlanTest, WritesSoundChunks) {
   ASSERT_TRUE(plan);
   Bytes file = Apply(*plan, old, {});
   Bytes expected = RiffFile({AniHeaderChunk(1, 1, 3, 1), RiffChunk("zebX", {1, 2, 3}),
-                             RiffList("fram", {RiffChunk("icon", Evened(kB))}), RiffChunk("note", {4})});
+                             RiffList("fram", {RiffChunk("icon", Evened(kB)), strayStep}), RiffChunk("note", {4})});
   EXPECT_EQ(file, expected);
 }
 
