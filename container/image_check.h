@@ -25,10 +25,12 @@ enum class ImageFault : uint8_t {
   PngHeaderFirst,  // the first chunk is not a 13-byte IHDR
   PngHeaderFields,
   PngChunkCrc,
-  PngNoData,    // no IDAT before IEND
-  PngNoEnd,     // the image ends before an IEND chunk
-  PngInflate,   // the IDAT stream does not inflate
-  PngDataSize,  // it inflates to another size than IHDR implies
+  PngNoPalette,   // a palette image without a PLTE chunk of 1 to 256 colours before its IDAT
+  PngNoData,      // no IDAT before IEND
+  PngNoEnd,       // the image ends before an IEND chunk
+  PngInflate,     // the IDAT stream does not inflate
+  PngDataSize,    // it inflates to another size than IHDR implies
+  PngFilterType,  // a row's filter type is none of 0 to 4
 };
 
 // What the check read from the image, for reports about it.

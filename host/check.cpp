@@ -48,6 +48,8 @@ const char* FaultText(ImageFault fault) {
       return "the PNG IHDR fields are not legal";
     case ImageFault::PngChunkCrc:
       return "a PNG chunk's CRC is wrong";
+    case ImageFault::PngNoPalette:
+      return "the palette PNG has no PLTE chunk of 1 to 256 colours before its image data";
     case ImageFault::PngNoData:
       return "the PNG stream has no IDAT chunk";
     case ImageFault::PngNoEnd:
@@ -56,6 +58,8 @@ const char* FaultText(ImageFault fault) {
       return "the PNG image data does not inflate";
     case ImageFault::PngDataSize:
       return "the PNG image data inflates to another size than IHDR implies";
+    case ImageFault::PngFilterType:
+      return "a PNG row's filter type is not 0, 1, 2, 3 or 4";
   }
   return "damaged";
 }

@@ -90,16 +90,20 @@ def dib(width, height, bits, mask=True, planes=1):
     return struct.pack("<IiiHHIIiiII", 40, width, height * 2, planes, bits, 0, 0, 0, 0, 0, 0) + bytes(palette + rows)
 
 
-def png(width, height, colour_type=6, depth=8, crc_flip=False):
+def png(width, height, colour_type=6, depth=8, crc_flip=False, palette=True, last_filter=0):
+    """A PNG of rows of zeros but the last row's filter byte; a palette image has a full PLTE."""
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
-    rows = bytes((1 + (width * channels * depth + 7) // 8) * height)
+    row = 1 + (width * channels * depth + 7) // 8
+    rows = bytes(row * (height - 1)) + bytes([last_filter]) + bytes(row - 1)
 
     def chunk(kind, data):
         crc = zlib.crc32(kind + data) ^ (1 if crc_flip and kind == b"IDAT" else 0)
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
 
     header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+    plte = chunk(b"PLTE", bytes(i % 256 for i in range(3 << depth)))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + (plte if colour_type == 3 and palette else b"")
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def entry(width, height, bits):
@@ -168,6 +172,12 @@ CASES = [
       "image 2: 16x16 32 bits DIB: warning: it has the size and depth of image 1",
       "image 3: 256x256 24 bits PNG: warning: the directory says 8 bits, the image has 24; "
       "warning: the PNG image is not 8-bit RGBA"] + shown(2, 2, 1, 1, 1, 1, 1, 1, 1, 3)),
+    ("damaged PNG rows", container([(struct.pack("<BBBBHH", 16, 16, 0, 0, 1, 1), png(16, 16, 3, palette=False)),
+                                    (struct.pack("<BBBBHH", 16, 16, 0, 0, 1, 1), png(16, 16, last_filter=7))],
+                                   kind=2), 1,
+     ["cursor, 2 images",
+      "image 1: 16x16 8 bits PNG: damaged: the palette PNG has no PLTE chunk of 1 to 256 colours before its image data",
+      "image 2: 16x16 32 bits PNG: damaged: a PNG row's filter type is not 0, 1, 2, 3 or 4"]),
     ("cursor", POINTER, 0,
      ["cursor, 1 image", "image 1: 32x32 1 bits DIB: ok"]),
     ("not a container", b"GIF89a" + bytes(30), 1, ["not an icon or cursor container"]),
