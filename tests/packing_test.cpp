@@ -289,6 +289,18 @@ TEST_P(PackingTest, CancellingAtAnyReportChangesAndDeletesNothing) {
   }
 }
 
+// The second removal finds the file gone, which is what the move asked for.
+TEST_P(PackingTest, AFileListedTwiceIsMovedOnce) {
+  for (const char* name : {"art.ico", "art.ani"}) {
+    fs::path container = folder_ / name;
+    WriteBytes(source_ / "a.cur", CursorFile(32, 4));
+    EXPECT_EQ(Pack(container, {"a.cur", "a.cur"}, PK_PACK_MOVE_FILES), 0) << name;
+    EXPECT_FALSE(fs::exists(source_ / "a.cur")) << name;
+    // Two frames, one image: an image of the key of a packed one is dropped.
+    EXPECT_EQ(Names(container).size(), fs::path(name).extension() == ".ani" ? 2u : 1u) << name;
+  }
+}
+
 TEST_P(PackingTest, AReadOnlySourceStopsTheMoveAfterTheContainerIsReplaced) {
   fs::path container = folder_ / "art.ico";
   std::vector<std::string> files = {Source("1.ico", Dib(16, 8)), Source("2.ico", Dib(32, 8)),
