@@ -110,6 +110,23 @@ ImageFault CheckImage(const uint8_t* data, size_t count, uint32_t size, ImageFac
   return fault;
 }
 
+ImageFault CheckImageAt(const ByteSource& source, uint64_t offset, uint32_t size, ImageFacts* facts) {
+  ImageCheck check(size);
+  uint8_t chunk[16384];
+  uint64_t end = std::min<uint64_t>(offset + size, source.Size());
+  for (uint64_t at = offset; at < end;) {
+    uint32_t want = uint32_t(std::min<uint64_t>(sizeof chunk, end - at));
+    if (!source.Read(at, chunk, want)) break;
+    check.Feed(chunk, want);
+    at += want;
+  }
+  ImageFault fault = check.Finish();
+  if (facts != nullptr) *facts = check.Facts();
+  return fault;
+}
+
+uint32_t EntryDepth(const ImageFacts& facts) { return facts.Png ? PngDepth(facts.PngColorType) : facts.BitsPerPixel; }
+
 bool IsSoundIconFile(const uint8_t* data, size_t count) {
   if (count < kContainerHeadBytes) return false;
   uint8_t head[kContainerHeadBytes];

@@ -9,6 +9,7 @@
 
 namespace zeb {
 
+class ByteSource;
 class PngCheck;
 
 enum class ImageFault : uint8_t {
@@ -25,10 +26,12 @@ enum class ImageFault : uint8_t {
   PngHeaderFirst,  // the first chunk is not a 13-byte IHDR
   PngHeaderFields,
   PngChunkCrc,
-  PngNoData,    // no IDAT before IEND
-  PngNoEnd,     // the image ends before an IEND chunk
-  PngInflate,   // the IDAT stream does not inflate
-  PngDataSize,  // it inflates to another size than IHDR implies
+  PngNoPalette,   // a palette image without a PLTE chunk of 1 to 256 colours before its IDAT
+  PngNoData,      // no IDAT before IEND
+  PngNoEnd,       // the image ends before an IEND chunk
+  PngInflate,     // the IDAT stream does not inflate
+  PngDataSize,    // it inflates to another size than IHDR implies
+  PngFilterType,  // a row's filter type is none of 0 to 4
 };
 
 // What the check read from the image, for reports about it.
@@ -70,6 +73,13 @@ class ImageCheck {
 
 // The whole image in one buffer: `data` holds the bytes that could be read of it.
 ImageFault CheckImage(const uint8_t* data, size_t count, uint32_t size, ImageFacts* facts = nullptr);
+// The image of `size` bytes at `offset` in the source, read in pieces as far as the
+// source holds it.
+ImageFault CheckImageAt(const ByteSource& source, uint64_t offset, uint32_t size, ImageFacts* facts = nullptr);
+
+// The depth that entry names and keys give an image, and that packing writes into its
+// directory entry: a DIB's bit count, a PNG's PngDepth.
+uint32_t EntryDepth(const ImageFacts& facts);
 
 // A whole icon or cursor file, as an animated cursor's frame holds it: sound when it
 // passes the container test, its directory lies inside it and every image it lists is

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -14,7 +15,8 @@ namespace zeb {
 
 namespace {
 
-constexpr uint32_t kIhdr = 0x49484452, kIdat = 0x49444154, kIend = 0x49454E44;
+constexpr uint32_t kIhdr = 0x49484452, kPlte = 0x504C5445, kIdat = 0x49444154, kIend = 0x49454E44;
+constexpr uint8_t kPaletteColorType = 3;
 constexpr size_t kScratchBytes = 32768;
 
 // zlib's blocks come from operator new, so that exhausted memory is seen as everywhere else.
@@ -29,31 +31,77 @@ uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
   return a * b;
 }
 
+// Filter types 0 (none) to 4 (Paeth).
+constexpr uint8_t kLastFilterType = 4;
+
+// Where a pass's pixels start and how far apart they stand; an image that is not
+// interlaced is one pass of every pixel.
+struct Pass {
+  uint32_t X, Y, StepX, StepY;
+};
+constexpr Pass kWhole[] = {{0, 0, 1, 1}};
+constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+uint32_t PassCount(bool interlaced) { return interlaced ? std::size(kAdam7) : std::size(kWhole); }
+
+// A pass's rows in the inflated stream, each its filter byte and its pixels' bytes.
+struct PassRows {
+  uint64_t Rows = 0;
+  uint64_t RowBytes = 0;
+};
+
+PassRows RowsOfPass(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool interlaced, uint32_t pass) {
+  const Pass& p = interlaced ? kAdam7[pass] : kWhole[pass];
+  if (width <= p.X || height <= p.Y) return {};
+  uint64_t columns = (uint64_t(width) - p.X + p.StepX - 1) / p.StepX;
+  uint64_t rows = (uint64_t(height) - p.Y + p.StepY - 1) / p.StepY;
+  return {rows, 1 + (columns * bitsPerPixel + 7) / 8};
+}
+
 }  // namespace
 
 uint64_t PngInflatedBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool interlaced) {
-  struct Pass {
-    uint32_t X, Y, StepX, StepY;
-  };
-  static constexpr Pass kWhole[] = {{0, 0, 1, 1}};
-  static constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   uint64_t total = 0;
-  auto add = [&](const Pass& pass) {
-    if (width <= pass.X || height <= pass.Y) return;
-    uint64_t columns = (uint64_t(width) - pass.X + pass.StepX - 1) / pass.StepX;
-    uint64_t rows = (uint64_t(height) - pass.Y + pass.StepY - 1) / pass.StepY;
-    uint64_t rowBytes = 1 + (columns * bitsPerPixel + 7) / 8;
-    uint64_t passBytes = SaturatingProduct(rowBytes, rows);
+  for (uint32_t pass = 0; pass < PassCount(interlaced); ++pass) {
+    PassRows rows = RowsOfPass(width, height, bitsPerPixel, interlaced, pass);
+    uint64_t passBytes = SaturatingProduct(rows.RowBytes, rows.Rows);
     total = passBytes > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
                                                                      : total + passBytes;
-  };
-  if (interlaced) {
-    for (const Pass& pass : kAdam7) add(pass);
-  } else {
-    add(kWhole[0]);
   }
   return total;
+}
+
+PngRows::PngRows(uint32_t width, uint32_t height, uint32_t bitsPerPixel, bool interlaced)
+    : width_(width), height_(height), bitsPerPixel_(bitsPerPixel), interlaced_(interlaced) {
+  StartPass(0);
+}
+
+void PngRows::StartPass(uint32_t pass) {
+  // A pass with no pixels has no rows, not even filter bytes.
+  for (pass_ = pass; pass_ < PassCount(interlaced_); ++pass_) {
+    PassRows rows = RowsOfPass(width_, height_, bitsPerPixel_, interlaced_, pass_);
+    if (rows.Rows != 0) {
+      rowsLeft_ = rows.Rows;
+      rowBytes_ = rows.RowBytes;
+      rowAt_ = 0;
+      return;
+    }
+  }
+}
+
+bool PngRows::Follow(const uint8_t* data, size_t count) {
+  while (count > 0 && pass_ < PassCount(interlaced_)) {
+    if (rowAt_ == 0 && data[0] > kLastFilterType) return false;
+    size_t take = size_t(std::min<uint64_t>(count, rowBytes_ - rowAt_));
+    data += take;
+    count -= take;
+    rowAt_ += take;
+    if (rowAt_ < rowBytes_) continue;
+    rowAt_ = 0;
+    if (--rowsLeft_ == 0) StartPass(pass_ + 1);
+  }
+  return true;
 }
 
 PngCheck::PngCheck(ImageFacts& facts) : facts_(facts) {}
@@ -118,6 +166,12 @@ void PngCheck::EndChunkHead() {
     fault_ = ImageFault::PngHeaderFirst;
     return;
   }
+  // A palette of 1 to 256 colours; readers refuse a palette image without one before its data.
+  if (chunkType_ == kPlte && chunkLength_ % 3 == 0 && chunkLength_ >= 3 && chunkLength_ <= 3 * 256) sawPalette_ = true;
+  if (chunkType_ == kIdat && needsPalette_ && !sawPalette_) {
+    fault_ = ImageFault::PngNoPalette;
+    return;
+  }
   if (chunkType_ == kIdat && !streamOpen_) {
     scratch_.resize(kScratchBytes);
     stream_ = std::make_unique<z_stream>();
@@ -159,6 +213,8 @@ void PngCheck::EndChunkData() {
       return;
     }
     expectedBytes_ = PngInflatedBytes(width, height, bits, ihdr->Interlaced);
+    rows_ = PngRows(width, height, bits, ihdr->Interlaced);
+    needsPalette_ = colorType == kPaletteColorType;
   }
   fieldBytes_ = 0;
   stage_ = Stage::ChunkCrc;
@@ -188,9 +244,14 @@ void PngCheck::Inflate(const uint8_t* data, size_t count) {
     s.next_out = scratch_.data();
     s.avail_out = uInt(scratch_.size());
     int rc = inflate(&s, Z_NO_FLUSH);
-    inflatedBytes_ += scratch_.size() - s.avail_out;
+    size_t produced = scratch_.size() - s.avail_out;
+    inflatedBytes_ += produced;
     if (inflatedBytes_ > expectedBytes_) {
       fault_ = ImageFault::PngDataSize;
+      return;
+    }
+    if (!rows_.Follow(scratch_.data(), produced)) {
+      fault_ = ImageFault::PngFilterType;
       return;
     }
     if (rc == Z_STREAM_END) {

@@ -9,19 +9,6 @@
 
 namespace zeb {
 
-namespace {
-
-constexpr uint8_t kIhdr[4] = {'I', 'H', 'D', 'R'};
-
-bool Matches(const uint8_t* bytes, const uint8_t* expected, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] != expected[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 uint32_t PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) {
   auto depthIn = [&](std::initializer_list<uint8_t> legal) {
     return std::find(legal.begin(), legal.end(), bitDepth) != legal.end();
@@ -51,15 +38,6 @@ std::optional<PngHead> ReadIhdrData(const uint8_t* data) {
   if (PngBitsPerPixel(head.ColorType, head.BitDepth) == 0 || data[10] != 0 || data[11] != 0 || data[12] > 1)
     return std::nullopt;
   return head;
-}
-
-std::optional<PngHead> ReadPngHead(const uint8_t* bytes, size_t size) {
-  if (size < kPngHeadBytes || !Matches(bytes, kPngStreamSignature, sizeof kPngStreamSignature)) return std::nullopt;
-  const uint8_t* chunk = bytes + sizeof kPngStreamSignature;
-  if (LoadBe32(chunk) != 13 || !Matches(chunk + 4, kIhdr, sizeof kIhdr)) return std::nullopt;
-  const uint8_t* data = chunk + 8;
-  if (LoadBe32(data + 13) != PngCrc(chunk + 4, 4 + 13)) return std::nullopt;
-  return ReadIhdrData(data);
 }
 
 }  // namespace zeb

@@ -1,4 +1,4 @@
-// The head of a PNG stream: the signature and the IHDR chunk that must follow it.
+// The IHDR chunk that heads a PNG stream.
 #pragma once
 
 #include <cstddef>
@@ -6,9 +6,6 @@
 #include <optional>
 
 namespace zeb {
-
-// The signature, then IHDR's length, type, 13 bytes of data and CRC.
-constexpr size_t kPngHeadBytes = 33;
 
 struct PngHead {
   uint32_t Width = 0;
@@ -18,12 +15,8 @@ struct PngHead {
   bool Interlaced = false;
 };
 
-// The IHDR of a stream that starts with the signature, when the chunk is whole and
-// sound: length 13, its CRC right, sides of 1 to 2^31 - 1, a bit depth its colour type
-// allows, the standard compression and filter and a known interlace method.
-std::optional<PngHead> ReadPngHead(const uint8_t* bytes, size_t size);
-
-// IHDR's 13 bytes of data when they are legal (the rules above but the CRC).
+// IHDR's 13 bytes of data when they are legal: sides of 1 to 2^31 - 1, a bit depth its
+// colour type allows, the standard compression and filter and a known interlace method.
 std::optional<PngHead> ReadIhdrData(const uint8_t* data);
 
 // Bits per pixel of a colour type and a bit depth it allows; 0 for any other pairing.

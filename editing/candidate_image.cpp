@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "container/container_head.h"
-#include "container/png_head.h"
+#include "container/image_check.h"
 
 namespace zeb {
 
@@ -21,14 +21,15 @@ uint32_t IconSizeBytes(uint32_t width, uint32_t height, uint16_t bitCount) {
   return side(width) | (side(height) << 8) | (colors << 16);
 }
 
-std::optional<CandidateImage> ReadPngFile(const uint8_t* head, size_t size, uint64_t fileSize) {
-  std::optional<PngHead> png = ReadPngHead(head, size);
-  if (!png || fileSize < kImageHeadBytes) return std::nullopt;
+std::optional<CandidateImage> ReadPngFile(const ByteSource& file) {
+  ImageFacts png;
+  if (file.Size() < kImageHeadBytes || CheckImageAt(file, 0, uint32_t(file.Size()), &png) != ImageFault::None)
+    return std::nullopt;
   CandidateImage image;
-  image.BitCount = uint16_t(PngDepth(png->ColorType));
-  image.Dir = {IconSizeBytes(png->Width, png->Height, 32), IconPlanesAndBitCount(image.BitCount), uint32_t(fileSize),
+  image.BitCount = uint16_t(EntryDepth(png));
+  image.Dir = {IconSizeBytes(png.Width, png.Height, 32), IconPlanesAndBitCount(image.BitCount), uint32_t(file.Size()),
                0};
-  image.Key = MakeImageKey(DibDepthByte(image.BitCount), png->Width, png->Height);
+  image.Key = MakeImageKey(DibDepthByte(image.BitCount), png.Width, png.Height);
   return image;
 }
 
@@ -60,7 +61,7 @@ std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kC
     if (dir.BytesInRes < kImageHeadBytes || uint64_t(dir.ImageOffset) + dir.BytesInRes > file.Size() ||
         !file.Read(dir.ImageOffset, imageHead, sizeof imageHead))
       return std::nullopt;
-    if (LoadLe32(imageHead) == kPngSignature && !ReadPngHead(imageHead, sizeof imageHead)) return std::nullopt;
+    if (CheckImageAt(file, dir.ImageOffset, dir.BytesInRes) != ImageFault::None) return std::nullopt;
     // Keyed as it would be alone: the ordinal no longer takes part in a key.
     ImageEntry entry = DescribeImage(dir, imageHead, type, pngOrdinal);
     CandidateImage image;
@@ -82,7 +83,7 @@ std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource&
   if (!file.Read(0, head, uint32_t(size))) return std::nullopt;
   std::optional<CandidateImage> single;
   if (size >= 4 && LoadLe32(head) == kPngSignature) {
-    single = ReadPngFile(head, size, file.Size());
+    single = ReadPngFile(file);
   } else if (size >= 2 && head[0] == 'B' && head[1] == 'M') {
     single = ReadBitmapFile(head, size, file.Size());
   } else if (size >= kContainerHeadBytes) {

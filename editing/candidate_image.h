@@ -23,10 +23,10 @@ struct CandidateImage {
 };
 
 // The file's images in its order; none when the file is none of the kinds above or any
-// part of it is unsound (a PNG without a whole IHDR, a BMP of a kind icons cannot hold,
-// an icon file whose directory points past its end). Every image holds at least the
-// bytes a catalogue reads of it. `fileType`, when given, is set to the icon or cursor
-// file's type, or None for a PNG or BMP file.
+// part of it is unsound (an image the image check finds damaged, a BMP of a kind icons
+// cannot hold, an icon file whose directory points past its end). Every image holds at
+// least the bytes a catalogue reads of it. `fileType`, when given, is set to the icon or
+// cursor file's type, or None for a PNG or BMP file.
 std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file,
                                                                ContainerType* fileType = nullptr);
 

@@ -123,11 +123,14 @@ Outcome CopyImage(const Placed<CharT>& image, platform::FileHandle container, pl
   return readShort ? Outcome::PackedFileUnreadable : OutcomeOf(copied);
 }
 
-// The files whose images were all packed; a file with an image left out stays.
+// The files whose images were all packed; a file with an image left out stays. A file
+// listed twice is gone after its first removal, and gone is all that a move asks.
 template <class CharT>
 bool DeletePackedFiles(const std::vector<Candidate<CharT>>& candidates, const std::vector<size_t>& leftOut) {
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (leftOut[i] == 0 && !platform::RemoveFile(candidates[i].NativePath)) return false;
+    const platform::NativePath& path = candidates[i].NativePath;
+    if (leftOut[i] == 0 && !platform::RemoveFile(path) && platform::KindOf(path) != platform::PathKind::Missing)
+      return false;
   }
   return true;
 }

@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
   Bytes icon = MakeOneImageFile(ContainerType::Icon, Dib(8, 4));
   Bytes replacing = MakeOneImageFile(ContainerType::Icon, Dib(8, 32));
   Bytes cursor = MakeOneImageFile(ContainerType::Cursor, Pointer(16, 8));
-  Bytes png = MakeOneImageFile(ContainerType::Icon, Png(16, 6));
+  // Packing passes over a file holding a damaged image, so the PNG images packed are sound.
+  Bytes pngFile = MakeSoundPng(16, 16, 6);
+  Bytes png = MakeOneImageFile(ContainerType::Icon, {pngFile, IconDirBytes(16, 16, 32)});
   Bytes severalImages = samples[0].Container;
-  Bytes pngFile = MakePng(16, 16, 6);
   BmpRecipe alphaBmp = Bmp(4, 3, 32, 124, 3);
   BmpRecipe paletteBmp = Bmp(4, -3, 4);
   struct PackSeed {
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   // Pictures packed as frames: into cursor frames, and into the icon frames of "no-pad".
   BmpRecipe bmp;
   bmp.BitCount = 32;
-  for (const auto& [name, picture] : {std::pair{"png", MakePng(8, 8, 6, 16)}, std::pair{"bmp", MakeBmp(bmp)}}) {
+  for (const auto& [name, picture] : {std::pair{"png", MakeSoundPng(8, 8, 6)}, std::pair{"bmp", MakeBmp(bmp)}}) {
     Write(out / "ani", std::string("pack-") + name,
           Join({{0x06, 0, 0, 0}, Le16(picture.size()), picture, AfterRiff(busyFile)}));
     Write(out / "ani", std::string("pack-") + name + "-icons",

@@ -1,8 +1,9 @@
 #include "host/check.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "container/ani_loading.h"
 #include "container/byte_source.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kCommonSizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
 constexpr int kUsualScreenDepth = 32;
-constexpr size_t kChunkBytes = 65536;
 
 const char* FaultText(ImageFault fault) {
   switch (fault) {
@@ -48,6 +48,8 @@ const char* FaultText(ImageFault fault) {
       return "the PNG IHDR fields are not legal";
     case ImageFault::PngChunkCrc:
       return "a PNG chunk's CRC is wrong";
+    case ImageFault::PngNoPalette:
+      return "the palette PNG has no PLTE chunk of 1 to 256 colours before its image data";
     case ImageFault::PngNoData:
       return "the PNG stream has no IDAT chunk";
     case ImageFault::PngNoEnd:
@@ -56,6 +58,8 @@ const char* FaultText(ImageFault fault) {
       return "the PNG image data does not inflate";
     case ImageFault::PngDataSize:
       return "the PNG image data inflates to another size than IHDR implies";
+    case ImageFault::PngFilterType:
+      return "a PNG row's filter type is not 0, 1, 2, 3 or 4";
   }
   return "damaged";
 }
@@ -66,21 +70,10 @@ struct Checked {
   ImageFacts Facts;
 };
 
-// Feeds the image's bytes, as many as the source holds, to the check.
 Checked CheckEntry(const ByteSource& source, const IconDirEntry& dir) {
-  ImageCheck check(dir.BytesInRes);
-  std::vector<uint8_t> chunk(kChunkBytes);
-  uint64_t end = std::min<uint64_t>(uint64_t(dir.ImageOffset) + dir.BytesInRes, source.Size());
-  for (uint64_t at = dir.ImageOffset; at < end;) {
-    uint32_t want = uint32_t(std::min<uint64_t>(kChunkBytes, end - at));
-    if (!source.Read(at, chunk.data(), want)) break;
-    check.Feed(chunk.data(), want);
-    at += want;
-  }
   Checked checked;
   checked.Dir = dir;
-  checked.Fault = check.Finish();
-  checked.Facts = check.Facts();
+  checked.Fault = CheckImageAt(source, dir.ImageOffset, dir.BytesInRes, &checked.Facts);
   return checked;
 }
 
@@ -94,17 +87,17 @@ std::vector<std::string> Warnings(const std::vector<Checked>& images, size_t i, 
     warnings.push_back("the directory says " + std::to_string(dirWidth) + "x" + std::to_string(dirHeight) +
                        ", the image is " + std::to_string(c.Facts.Width) + "x" + std::to_string(c.Facts.Height));
   // A cursor's directory holds its hotspot where an icon's holds the bit count.
-  uint32_t dirBits = c.Dir.Opaque1 >> 16;
-  if (type == ContainerType::Icon && dirBits != 0 && dirBits != c.Facts.BitsPerPixel)
+  uint32_t dirBits = c.Dir.Opaque1 >> 16, depth = EntryDepth(c.Facts);
+  if (type == ContainerType::Icon && dirBits != 0 && dirBits != depth)
     warnings.push_back("the directory says " + std::to_string(dirBits) + " bits, the image has " +
-                       std::to_string(c.Facts.BitsPerPixel));
+                       std::to_string(depth));
   if (!c.Facts.Png && !c.Facts.HasMask) warnings.push_back("there is no AND mask");
   if (c.Facts.Png && (c.Facts.PngColorType != 6 || c.Facts.PngBitDepth != 8))
     warnings.push_back("the PNG image is not 8-bit RGBA");
   for (size_t j = 0; j < i; ++j) {
     const Checked& earlier = images[j];
     if (earlier.Fault == ImageFault::None && earlier.Facts.Width == c.Facts.Width &&
-        earlier.Facts.Height == c.Facts.Height && earlier.Facts.BitsPerPixel == c.Facts.BitsPerPixel) {
+        earlier.Facts.Height == c.Facts.Height && EntryDepth(earlier.Facts) == depth) {
       warnings.push_back("it has the size and depth of image " + std::to_string(j + 1));
       break;
     }

@@ -149,7 +149,7 @@ TEST_P(AnimatedCursorTest, PackingIntoANewFileMakesAnAnimatedCursor) {
 // frame of a new animated cursor gives its header the picture's size and depth.
 TEST_P(AnimatedCursorTest, PicturesBecomeOneImageFramesOfTheFramesKind) {
   fs::create_directory(folder_ / "in");
-  WriteBytes(folder_ / "in" / "p.png", MakePng(24, 24, 6, 64));
+  WriteBytes(folder_ / "in" / "p.png", MakeSoundPng(24, 24, 6));
   WriteBytes(folder_ / "in" / "b.bmp", MakeBmp({}));
   auto alone = [&](const char* name, const char* container) {
     fs::path single = folder_ / container;

@@ -16,14 +16,7 @@ std::optional<std::vector<CandidateImage>> Read(const Bytes& file) {
   return ReadCandidateImages(ByteSource::OfMemory(file.data(), file.size()));
 }
 
-// The whole of a small but complete PNG stream: IHDR, an empty IDAT and IEND.
-Bytes PngFile(uint32_t width, uint32_t height, uint8_t colorType) {
-  Bytes b = MakePng(width, height, colorType, 0);
-  const uint8_t tail[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E,
-                          0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-  b.insert(b.end(), std::begin(tail), std::end(tail));
-  return b;
-}
+Bytes PngFile(uint32_t width, uint32_t height, uint8_t colorType) { return MakeSoundPng(width, height, colorType); }
 
 ImageKey DibKey(uint16_t bits, uint32_t width, uint32_t height) {
   return MakeImageKey(DibDepthByte(bits), width, height);

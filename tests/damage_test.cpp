@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "container/ani_loading.h"
+#include "container/image_check.h"
 #include "container/image_entry.h"
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
@@ -337,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, DamageTest, ::testing::Range<size_t>(0, Fix
 
 // Every cut and flip of a file of each kind that can be packed, packed into a sound
 // container: the file is passed over, or the container completely rewritten with images
-// that can all be listed again.
+// that can all be listed again and are all sound.
 struct CandidateFixture {
   const char* Name;
   const char* FileName;
@@ -348,11 +349,11 @@ const std::vector<CandidateFixture>& CandidateFixtures() {
   static const std::vector<CandidateFixture> fixtures = [] {
     BmpRecipe bmp = Bmp(2, -2, 32, 124, 3);
     return std::vector<CandidateFixture>{
-        {"Png", "add.png", MakePng(16, 16, 6, 24)},
+        {"Png", "add.png", MakeSoundPng(16, 16, 6)},
         {"Bmp", "add.bmp", MakeBmp(bmp)},
         {"CursorOfTwo", "add.cur",
          MakeContainer(ContainerType::Cursor,
-                       {CursorDib(4, 4), {MakePng(32, 32, 3, 12), CursorDirBytes(32, 32, 1, 1)}})},
+                       {CursorDib(4, 4), {MakeSoundPng(32, 32, 3), CursorDirBytes(32, 32, 1, 1)}})},
     };
   }();
   return fixtures;
@@ -390,6 +391,8 @@ class CandidateDamageTest : public ::testing::TestWithParam<size_t> {
       }
       EXPECT_TRUE(now == MakeContainer(ContainerType::Icon, *packed));
       EXPECT_TRUE(AllListable(*packed));
+      for (const FixtureImage& image : *packed)
+        EXPECT_EQ(CheckImage(image.Data.data(), image.Data.size(), uint32_t(image.Data.size())), ImageFault::None);
       std::optional<std::vector<Header>> listed = ListEntries(container_, kind);
       EXPECT_TRUE(listed && listed->size() == packed->size());
     }

@@ -127,7 +127,34 @@ std::vector<PngChunk> SoundPngChunks(uint32_t width, uint32_t height, uint8_t co
   if (compress(packed.data(), &packedBytes, rows.data(), uLong(rows.size())) != Z_OK)
     throw std::runtime_error("cannot deflate PNG rows");
   packed.resize(packedBytes);
-  return {{"IHDR", header}, {"IDAT", packed}, {"IEND", {}}};
+  if (colorType != 3) return {{"IHDR", header}, {"IDAT", packed}, {"IEND", {}}};
+  Bytes palette(3u << bitDepth);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i);
+  return {{"IHDR", header}, {"PLTE", palette}, {"IDAT", packed}, {"IEND", {}}};
+}
+
+std::vector<PngChunk> WithInflatedByte(std::vector<PngChunk> chunks, size_t at, uint8_t value) {
+  for (PngChunk& chunk : chunks) {
+    if (std::memcmp(chunk.Type, "IDAT", 4) != 0) continue;
+    Bytes rows(65536);
+    for (;;) {
+      uLongf rowsBytes = uLongf(rows.size());
+      int rc = uncompress(rows.data(), &rowsBytes, chunk.Data.data(), uLong(chunk.Data.size()));
+      if (rc == Z_OK) {
+        rows.resize(rowsBytes);
+        break;
+      }
+      if (rc != Z_BUF_ERROR) throw std::runtime_error("cannot inflate PNG rows");
+      rows.resize(rows.size() * 2);
+    }
+    rows.at(at) = value;
+    uLongf packedBytes = compressBound(uLong(rows.size()));
+    chunk.Data.resize(packedBytes);
+    if (compress(chunk.Data.data(), &packedBytes, rows.data(), uLong(rows.size())) != Z_OK)
+      throw std::runtime_error("cannot deflate PNG rows");
+    chunk.Data.resize(packedBytes);
+  }
+  return chunks;
 }
 
 Bytes PngStream(const std::vector<PngChunk>& chunks) {

@@ -43,10 +43,12 @@ struct PngChunk {
   const char* Type;
   Bytes Data;
 };
-// The chunks of a sound PNG image: IHDR, one IDAT holding the deflated rows (all zero),
-// and IEND.
+// The chunks of a sound PNG image: IHDR, a full palette for a palette image, one IDAT
+// holding the deflated rows (all zero), and IEND.
 std::vector<PngChunk> SoundPngChunks(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth = 8,
                                      bool interlaced = false);
+// The chunks with byte `at` of the rows that their IDAT inflates to set to `value`.
+std::vector<PngChunk> WithInflatedByte(std::vector<PngChunk> chunks, size_t at, uint8_t value);
 // The signature and the chunks, each with its length and CRC.
 Bytes PngStream(const std::vector<PngChunk>& chunks);
 inline Bytes MakeSoundPng(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth = 8) {

@@ -50,6 +50,20 @@ Bytes PngWith(std::function<void(std::vector<PngChunk>&)> change) {
   change(chunks);
   return PngStream(chunks);
 }
+// Its chunks are IHDR, PLTE, IDAT and IEND.
+Bytes PalettePngWith(std::function<void(std::vector<PngChunk>&)> change) {
+  std::vector<PngChunk> chunks = SoundPngChunks(9, 9, 3, 2);
+  change(chunks);
+  return PngStream(chunks);
+}
+// Rows of 1 + 16 * 4 bytes.
+Bytes PngWithInflatedByte(size_t at, uint8_t value) { return PngStream(WithInflatedByte(Chunks(), at, value)); }
+// 451 bytes in seven passes: pass 3 is one row at 28-40, pass 7 five rows of 40 bytes
+// from 251 on. Were the image not interlaced, its rows of 40 bytes would put a filter
+// byte at 40.
+Bytes InterlacedWithInflatedByte(size_t at, uint8_t value) {
+  return PngStream(WithInflatedByte(SoundPngChunks(13, 11, 2, 8, true), at, value));
+}
 
 class ImageCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
@@ -122,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     });
                   },
                   F::None},
+        CheckCase{"PngInterlacedPixelWhereARowWouldStart", [] { return InterlacedWithInflatedByte(40, 7); }, F::None},
         CheckCase{"DibCutOff", [] { return Dib16(8); }, F::CutOff, 1},
         CheckCase{"PngCutOff", [] { return MakeSoundPng(16, 16, 6); }, F::CutOff, 7},
         CheckCase{"HeaderSize", [] { return Changed(Dib16(8), 0, {44}); }, F::DibHeaderSize},
@@ -155,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"PngCompression", [] { return PngWith([](auto& c) { c[0].Data[10] = 1; }); }, F::PngHeaderFields},
         CheckCase{"PngInterlace2", [] { return PngWith([](auto& c) { c[0].Data[12] = 2; }); }, F::PngHeaderFields},
         CheckCase{"PngCrc", [] { return Changed(MakeSoundPng(16, 16, 6), 40, {0x55}); }, F::PngChunkCrc},
+        CheckCase{"PngPaletteMissing", [] { return PalettePngWith([](auto& c) { c.erase(c.begin() + 1); }); },
+                  F::PngNoPalette},
+        CheckCase{"PngPaletteAfterData", [] { return PalettePngWith([](auto& c) { std::swap(c[1], c[2]); }); },
+                  F::PngNoPalette},
+        CheckCase{"PngPaletteEmpty", [] { return PalettePngWith([](auto& c) { c[1].Data.clear(); }); },
+                  F::PngNoPalette},
         CheckCase{"PngNoIdat", [] { return PngWith([](auto& c) { c.erase(c.begin() + 1); }); }, F::PngNoData},
         CheckCase{"PngNoIend", [] { return PngWith([](auto& c) { c.pop_back(); }); }, F::PngNoEnd},
         CheckCase{"PngDeflateBroken", [] { return PngWith([](auto& c) { c[1].Data[0] = 0x77; }); }, F::PngInflate},
@@ -162,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                   F::PngDataSize},
         CheckCase{"PngTallerThanData", [] { return PngWith([](auto& c) { c[0].Data[7] = 17; }); }, F::PngDataSize},
         CheckCase{"PngShorterThanData", [] { return PngWith([](auto& c) { c[0].Data[7] = 15; }); }, F::PngDataSize},
+        CheckCase{"PngFilterType7", [] { return PngWithInflatedByte(15 * 65, 7); }, F::PngFilterType},
+        CheckCase{"PngInterlacedFilterType7", [] { return InterlacedWithInflatedByte(251, 7); }, F::PngFilterType},
         CheckCase{"PngAdler", [] { return PngWith([](auto& c) { c[1].Data.back() ^= 1; }); }, F::PngInflate}),
     [](const auto& info) { return std::string(info.param.Name); });
 

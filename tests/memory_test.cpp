@@ -359,7 +359,7 @@ TEST_P(MemoryTest, Pack) {
   std::vector<std::string> list = {"the added image.ico", "image.png", "image.bmp", "pointers.cur"};
   auto writeSources = [&] {
     WriteBytes(source / list[0], MakeOneImageFile(ContainerType::Icon, added));
-    WriteBytes(source / list[1], MakePng(48, 48, 6));
+    WriteBytes(source / list[1], MakeSoundPng(48, 48, 6));
     WriteBytes(source / list[2], MakeBmp({}));
     WriteBytes(source / list[3], MakeContainer(ContainerType::Cursor, {Dib(24, 1), Dib(16, 8)}));
   };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/fault_switch.h"
@@ -24,9 +25,10 @@ FixtureImage Dib(uint32_t side, uint16_t bits, uint8_t fill = 0) {
   image.Data.back() = fill;  // tells images of one kind and size apart
   return image;
 }
+// Readers leave bytes after IEND alone.
 FixtureImage Png(uint32_t side, uint8_t fill = 0) {
-  FixtureImage image{MakePng(side, side, 6, 40), IconDirBytes(side, side, 32)};
-  image.Data.back() = fill;
+  FixtureImage image{MakeSoundPng(side, side, 6), IconDirBytes(side, side, 32)};
+  image.Data.push_back(fill);
   return image;
 }
 
@@ -287,6 +289,18 @@ TEST_P(PackingTest, CancellingAtAnyReportChangesAndDeletesNothing) {
   }
 }
 
+// The second removal finds the file gone, which is what the move asked for.
+TEST_P(PackingTest, AFileListedTwiceIsMovedOnce) {
+  for (const char* name : {"art.ico", "art.ani"}) {
+    fs::path container = folder_ / name;
+    WriteBytes(source_ / "a.cur", CursorFile(32, 4));
+    EXPECT_EQ(Pack(container, {"a.cur", "a.cur"}, PK_PACK_MOVE_FILES), 0) << name;
+    EXPECT_FALSE(fs::exists(source_ / "a.cur")) << name;
+    // Two frames, one image: an image of the key of a packed one is dropped.
+    EXPECT_EQ(Names(container).size(), fs::path(name).extension() == ".ani" ? 2u : 1u) << name;
+  }
+}
+
 TEST_P(PackingTest, AReadOnlySourceStopsTheMoveAfterTheContainerIsReplaced) {
   fs::path container = folder_ / "art.ico";
   std::vector<std::string> files = {Source("1.ico", Dib(16, 8)), Source("2.ico", Dib(32, 8)),
@@ -431,6 +445,78 @@ TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
     if (!injected) break;
   }
 }
+
+// A file that holds a damaged image is passed over whole, by either kind of container:
+// with the move flag it stays, while a sound file listed after it is packed and moved.
+struct DamagedSource {
+  const char* Name;
+  const char* FileName;
+  std::function<Bytes()> Make;
+};
+void PrintTo(const DamagedSource& c, std::ostream* os) { *os << c.Name; }
+
+Bytes PngOfChunks(std::function<void(std::vector<PngChunk>&)> change, uint8_t colorType = 6) {
+  std::vector<PngChunk> chunks = SoundPngChunks(16, 16, colorType);
+  change(chunks);
+  return PngStream(chunks);
+}
+Bytes Cut(Bytes bytes, size_t less) {
+  bytes.resize(bytes.size() - less);
+  return bytes;
+}
+Bytes WithByte(Bytes bytes, size_t at, uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+// A sound image first: the damaged one takes it along.
+Bytes FileOf(ContainerType type, Bytes damaged) {
+  FixtureImage sound = Dib(16, 8);
+  if (type == ContainerType::Cursor) sound.DirBytes = CursorDirBytes(16, 16, 1, 1);
+  return MakeContainer(type, {sound, {std::move(damaged), sound.DirBytes}});
+}
+
+class DamagedSourceTest : public ::testing::TestWithParam<DamagedSource> {};
+
+TEST_P(DamagedSourceTest, IsPassedOverWholeAndKept) {
+  const DamagedSource& c = GetParam();
+  TempFolder folder;
+  fs::path source = folder / "source";
+  fs::create_directory(source);
+  Bytes damaged = c.Make();
+  for (const char* name : {"art.ico", "art.ani"}) {
+    fs::path container = folder / name;
+    WriteBytes(source / c.FileName, damaged);
+    WriteBytes(source / "sound.cur", CursorFile(32, 4));
+    EXPECT_EQ(PackCall(container, source, {c.FileName}, PK_PACK_MOVE_FILES, TextKind::Wide)(), E_NO_FILES) << name;
+    EXPECT_FALSE(fs::exists(container)) << name;
+    ASSERT_EQ(PackCall(container, source, {c.FileName, "sound.cur"}, PK_PACK_MOVE_FILES, TextKind::Wide)(), 0) << name;
+    EXPECT_EQ(ReadBytes(source / c.FileName), damaged) << name;
+    EXPECT_FALSE(fs::exists(source / "sound.cur")) << name;
+    EXPECT_EQ(ListEntries(container).value_or(std::vector<Header>{}).size(), 1u) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DamagedSourceTest,
+    ::testing::Values(
+        DamagedSource{"PngFilterType7", "a.png",
+                      [] { return PngStream(WithInflatedByte(SoundPngChunks(16, 16, 6), 0, 7)); }},
+        DamagedSource{"PngPaletteMissing", "a.png",
+                      [] { return PngOfChunks([](auto& c) { c.erase(c.begin() + 1); }, 3); }},
+        DamagedSource{"PngWithoutIend", "a.png", [] { return PngOfChunks([](auto& c) { c.pop_back(); }); }},
+        DamagedSource{"PngDeflateBroken", "a.png", [] { return PngOfChunks([](auto& c) { c[1].Data[0] ^= 1; }); }},
+        DamagedSource{"IconDibBitCount33", "a.ico",
+                      [] { return FileOf(ContainerType::Icon, WithByte(MakeDib(32, 32, 8), 14, 33)); }},
+        DamagedSource{"IconDibShort", "a.ico",
+                      [] { return FileOf(ContainerType::Icon, Cut(MakeDib(32, 32, 24), 32 * 4 + 1)); }},
+        DamagedSource{"CursorPngFilterType7", "a.cur",
+                      [] {
+                        return FileOf(ContainerType::Cursor,
+                                      PngStream(WithInflatedByte(SoundPngChunks(48, 48, 6), 48 * 4 + 1, 9)));
+                      }},
+        DamagedSource{"BmpBitCount33", "a.bmp", [] { return WithByte(MakeBmp(Bmp(8, 8, 24)), 28, 33); }},
+        DamagedSource{"BmpRowsPastEnd", "a.bmp", [] { return Cut(MakeBmp(Bmp(8, 8, 24)), 1); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PackingTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
                          [](const auto& info) { return std::string(KindName(info.param)); });

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""`wcxhost check`: a table of containers and the lines it must print for each, then every
-real icon and cursor the machine has (the Debian packages' files, those wrestool takes out
-of Wine's DLLs and programs, ImageMagick's and icotool's), none of which may be called
-damaged, by the check nor by the plug-in's PK_TEST (`wcxhost PLUGIN verify`), whose verdict
-must be the check's for the table too. With --lookup (the Windows builds) the images the check says the system shows are
+"""`wcxhost check`: a table of containers and the lines it must print for each; containers
+the plug-in packs from pictures of every kind, of which the check may warn only about the
+pictures themselves; then every real icon and cursor the machine has (the Debian packages'
+files, those wrestool takes out of Wine's DLLs and programs, ImageMagick's and icotool's),
+none of which may be called damaged, by the check nor by the plug-in's PK_TEST (`wcxhost
+PLUGIN verify`), whose verdict must be the check's for the table too. With --lookup (the Windows builds) the images the check says the system shows are
 compared with what user32's LookupIconIdFromDirectoryEx picks, for every container here.
 
     check_test.py --host PATH --plugin PATH [--lookup PATH] [--emulator=COMMAND] [--windows]
@@ -15,6 +16,7 @@ they are Windows programs, which take paths on drive Z:.
 
 import argparse
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -90,16 +92,29 @@ def dib(width, height, bits, mask=True, planes=1):
     return struct.pack("<IiiHHIIiiII", 40, width, height * 2, planes, bits, 0, 0, 0, 0, 0, 0) + bytes(palette + rows)
 
 
-def png(width, height, colour_type=6, depth=8, crc_flip=False):
+def png(width, height, colour_type=6, depth=8, crc_flip=False, palette=True, last_filter=0):
+    """A PNG of rows of zeros but the last row's filter byte; a palette image has a full PLTE."""
     channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
-    rows = bytes((1 + (width * channels * depth + 7) // 8) * height)
+    row = 1 + (width * channels * depth + 7) // 8
+    rows = bytes(row * (height - 1)) + bytes([last_filter]) + bytes(row - 1)
 
     def chunk(kind, data):
         crc = zlib.crc32(kind + data) ^ (1 if crc_flip and kind == b"IDAT" else 0)
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", crc)
 
     header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+    plte = chunk(b"PLTE", bytes(i % 256 for i in range(3 << depth)))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + (plte if colour_type == 3 and palette else b"")
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def bmp(width, height, bits):
+    """A BMP file as painting programs write one: BITMAPINFOHEADER, a full palette, rows."""
+    palette = bytes(i % 256 for i in range(4 << bits)) if bits <= 8 else b""
+    rows = bytes((width * bits + 31) // 32 * 4 * height)
+    pixels = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(rows), 0, 0, 0, 0)
+    return b"BM" + struct.pack("<IHHI", pixels + len(rows), 0, 0, pixels) + info + palette + rows
 
 
 def entry(width, height, bits):
@@ -185,6 +200,12 @@ CASES = [
       "image 2: 16x16 32 bits DIB: warning: it has the size and depth of image 1",
       "image 3: 256x256 24 bits PNG: warning: the directory says 8 bits, the image has 24; "
       "warning: the PNG image is not 8-bit RGBA"] + shown(2, 2, 1, 1, 1, 1, 1, 1, 1, 3)),
+    ("damaged PNG rows", container([(struct.pack("<BBBBHH", 16, 16, 0, 0, 1, 1), png(16, 16, 3, palette=False)),
+                                    (struct.pack("<BBBBHH", 16, 16, 0, 0, 1, 1), png(16, 16, last_filter=7))],
+                                   kind=2), 1,
+     ["cursor, 2 images",
+      "image 1: 16x16 8 bits PNG: damaged: the palette PNG has no PLTE chunk of 1 to 256 colours before its image data",
+      "image 2: 16x16 32 bits PNG: damaged: a PNG row's filter type is not 0, 1, 2, 3 or 4"]),
     ("cursor", POINTER, 0,
      ["cursor, 1 image", "image 1: 32x32 1 bits DIB: ok"]),
     ("not a container", b"GIF89a" + bytes(30), 1, ["not an icon or cursor container"]),
@@ -321,6 +342,58 @@ def is_container(path):
     with open(path, "rb") as f:
         head = f.read(6)
     return len(head) == 6 and struct.unpack("<HH", head[:4]) in ((0, 1), (0, 2))
+
+
+# Pictures of every PNG colour type and bit depth family and of every BMP depth, and a
+# cursor whose images change kind in an icon, each of its own size so that all are packed.
+PICTURES = {"grey.png": png(20, 20, 0), "grey16.png": png(21, 21, 0, 16), "grey-alpha.png": png(22, 22, 4),
+            "palette.png": png(23, 23, 3), "palette4.png": png(24, 24, 3, 4), "palette1.png": png(25, 25, 3, 1),
+            "rgb.png": png(26, 26, 2), "rgb16.png": png(27, 27, 2, 16), "rgba.png": png(28, 28),
+            "rgba16.png": png(29, 29, 6, 16), "rgba256.png": png(256, 256), "1.bmp": bmp(30, 30, 1),
+            "4.bmp": bmp(31, 31, 4), "8.bmp": bmp(32, 32, 8), "24.bmp": bmp(33, 33, 24), "32.bmp": bmp(34, 34, 32),
+            "pointer.cur": container([(struct.pack("<BBBBHH", 35, 35, 0, 0, 2, 3), dib(35, 35, 4)),
+                                      (struct.pack("<BBBBHH", 36, 36, 0, 0, 4, 5), png(36, 36, 2))], kind=2)}
+# What the check may say of such a container: only what the pictures themselves are.
+SOURCE_WARNINGS = {"the PNG image is not 8-bit RGBA"}
+
+
+class PackedByZeb(unittest.TestCase):
+    def test_draws_no_warning_of_its_own(self):
+        folder = tempfile.mkdtemp(prefix="zeb-packed-")
+        try:
+            source = os.path.join(folder, "source")
+            os.mkdir(source)
+            for name, data in PICTURES.items():
+                with open(os.path.join(source, name), "wb") as f:
+                    f.write(data)
+            with open(os.path.join(source, "first.ico"), "wb") as f:
+                f.write(container([(entry(16, 16, 8), dib(16, 16, 8))]))
+
+            def pack(container_name, names):
+                target = host_path(os.path.join(folder, container_name))
+                code, _ = run(CONFIG.host, [host_path(CONFIG.plugin), "pack", target, host_path(source)] + names)
+                self.assertEqual(code, 0, container_name)
+
+            # Pictures become cursor frames of a new animated cursor, icon frames after an icon.
+            for name in ("packed.ico", "packed.cur", "cursors.ani"):
+                pack(name, list(PICTURES))
+            pack("icons.ani", ["first.ico"])
+            pack("icons.ani", list(PICTURES))
+            paths = [os.path.join(folder, name) for name in ("packed.ico", "packed.cur", "cursors.ani", "icons.ani")]
+            status, reports = check(paths)
+            for path in paths:
+                with self.subTest(os.path.basename(path)):
+                    lines = reports[path]
+                    # The cursor brings two images, the icon of icons.ani one.
+                    images = len(PICTURES) + 1 + path.endswith("icons.ani")
+                    self.assertEqual(sum(1 for line in lines if line.startswith("image ")), images, lines)
+                    warnings = {w for line in lines for w in re.findall(r"warning: ([^;]*)", line)}
+                    self.assertEqual(warnings - SOURCE_WARNINGS, set(), lines)
+            self.assertEqual(status, 0)
+            self.assertEqual(verify(paths), {path: "ok" for path in paths})
+            compare_with_user32(self, paths[:1])
+        finally:
+            shutil.rmtree(folder)
 
 
 class RealIcons(unittest.TestCase):
