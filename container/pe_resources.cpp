@@ -27,7 +27,7 @@ class SectionMap {
     if (after == sections_.begin()) return std::nullopt;
     const SectionHeader& s = *(after - 1);
     uint64_t into = rva - s.VirtualAddress;
-    if (into >= s.RawSize || size > s.RawSize - into) return std::nullopt;
+    if (into > s.RawSize || size > s.RawSize - into) return std::nullopt;
     uint64_t at = s.RawOffset + into;
     if (at > fileSize_ || size > fileSize_ - at) return std::nullopt;
     return FileSpan{uint32_t(at), size};

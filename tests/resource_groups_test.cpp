@@ -428,6 +428,13 @@ const DamageCase kDamage[] = {
      },
      ResourceReadOutcome::NoGroups,
      {}},
+    {"EmptyTreeEndingItsSection",
+     [] {
+       PeFixture pe = MakePe({});
+       return Patched32(pe.File, pe.ResourceSection + 16, ResourceDirectory::kBytes);
+     },
+     ResourceReadOutcome::NoGroups,
+     {}},
     {"OtherResourcesOnly",
      [] {
        return MakePe({{Id(16), Id(1), 0x409, Bytes(92, 0)}, {Id(kRtIcon), Id(1), 0x409, MakeDib(16, 16, 4)}}).File;
