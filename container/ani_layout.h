@@ -7,13 +7,9 @@
 
 #include "container/ani_format.h"
 #include "container/byte_source.h"
+#include "container/file_span.h"
 
 namespace zeb {
-
-struct FileSpan {
-  uint32_t Offset = 0;
-  uint32_t Size = 0;
-};
 
 struct AniFrame {
   FileSpan Data;  // the icon or cursor file, cut at the end of the file if it runs past it

@@ -1,7 +1,8 @@
 // Writes the fuzz targets' starting inputs into OUT/open, OUT/delete, OUT/pack and OUT/ani: icon
 // and cursor containers of DIB and PNG images, with gaps, data out of order, trailing or
 // missing bytes, one-image files and empty containers, each behind the target's option
-// bytes; and animated cursors for the ani target.
+// bytes; animated cursors for the ani target; and executables and libraries holding
+// icons, cursors and animated cursors for the resource target.
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/fixtures.h"
+#include "tests/pe_fixture.h"
 
 namespace {
 
@@ -212,6 +214,25 @@ int main(int argc, char** argv) {
     Write(out / "ani", std::string("pack-") + name + "-icons",
           Join({{0x06, 0, 0, 0}, Le16(picture.size()), picture, AfterRiff(anis[2].second)}));
   }
-  std::printf("seeds written to %s/{open,delete,pack,ani}\n", out.string().c_str());
+  // resource: the file itself, in each layout the reader knows.
+  std::vector<FixtureResource> resources = IconGroupResources(ResourceKey::Named(u"MAIN"), samples[2].Container, 1);
+  for (FixtureResource& r : IconGroupResources(ResourceKey::Number(2), samples[0].Container, 10, 0x407))
+    resources.push_back(std::move(r));
+  for (FixtureResource& r : CursorGroupResources(ResourceKey::Number(3), samples[4].Container, 20, true))
+    resources.push_back(std::move(r));
+  resources.push_back({ResourceKey::Number(21), ResourceKey::Number(4), 0x409, anis[1].second});
+  resources.push_back({ResourceKey::Named(u"ANICURSOR"), ResourceKey::Named(u"BUSY"), 0x409, anis[1].second});
+  PeLayout plus;
+  plus.Plus = true;
+  plus.SectionAfterResources = true;
+  plus.OverlayBytes = 64;
+  NeLayout unpadded;
+  unpadded.Shift = 9;
+  unpadded.PadLastResource = false;
+  Write(out / "resource", "pe32", MakePe(resources).File);
+  Write(out / "resource", "pe32-plus", MakePe(resources, plus).File);
+  Write(out / "resource", "ne", MakeNe(resources).File);
+  Write(out / "resource", "ne-unpadded", MakeNe(resources, unpadded).File);
+  std::printf("seeds written to %s/{open,delete,pack,ani,resource}\n", out.string().c_str());
   return 0;
 }

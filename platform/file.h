@@ -34,6 +34,10 @@ using NativePath = std::basic_string<NativeChar>;
 std::optional<NativePath> ToNativePath(const char* text);
 std::optional<NativePath> ToNativePath(const WideChar* text);
 
+// Wide text in the host's narrow form: the ANSI code page on Windows, with `unmapped` for
+// each character it lacks; UTF-8 elsewhere, with `unmapped` for a lone surrogate.
+std::string NarrowFromWide(const WideChar* text, size_t length, char unmapped);
+
 // A HANDLE on Windows, a descriptor plus one elsewhere; nullptr is no file.
 using FileHandle = void*;
 

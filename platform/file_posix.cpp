@@ -145,6 +145,22 @@ std::optional<NativePath> ToNativePath(const WideChar* text) {
   return out;
 }
 
+std::string NarrowFromWide(const WideChar* text, size_t length, char unmapped) {
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    char32_t c = text[i];
+    bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out += unmapped;
+      continue;
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
 // Without O_NONBLOCK a pipe with no writer would hold the open forever; it has no
 // effect on the regular files that pass the check.
 FileHandle OpenForReading(const NativePath& path) {

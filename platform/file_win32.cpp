@@ -77,6 +77,22 @@ std::optional<NativePath> ToNativePath(const WideChar* text) {
   return NativePath(text);
 }
 
+std::string NarrowFromWide(const WideChar* text, size_t length, char unmapped) {
+  if (length == 0) return std::string();
+  // The UTF-8 code page takes neither the flag nor a default character; it lacks nothing.
+  bool utf8 = GetACP() == CP_UTF8;
+  DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char fallback[2] = {unmapped, 0};
+  const char* defaultChar = utf8 ? nullptr : fallback;
+  int units = static_cast<int>(length);
+  int bytes = WideCharToMultiByte(CP_ACP, flags, text, units, nullptr, 0, defaultChar, nullptr);
+  if (bytes <= 0) return std::string(length, unmapped);
+  std::string out(static_cast<size_t>(bytes), '\0');
+  if (WideCharToMultiByte(CP_ACP, flags, text, units, out.data(), bytes, defaultChar, nullptr) != bytes)
+    return std::string(length, unmapped);
+  return out;
+}
+
 // A pipe, a console or a device opens too; only a file on a disk is taken.
 FileHandle OpenForReading(const NativePath& path) {
   if (ShouldFail(Call::OpenForReading)) return nullptr;

@@ -1,0 +1,89 @@
+#include "container/group_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "container/png_head.h"
+
+namespace zeb {
+
+namespace {
+
+// The bytes of an image head that give its size and depth: a DIB's bit count, a PNG's
+// colour type.
+constexpr uint32_t kDibFactBytes = 16;
+constexpr uint32_t kPngFactBytes = 26;
+
+uint8_t SideByte(uint32_t side) { return side < 256 ? uint8_t(side) : 0; }
+
+uint8_t CursorColours(uint32_t bits) { return bits < 8 ? uint8_t(1u << bits) : 0; }
+
+}  // namespace
+
+bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, std::vector<ImageEntry>& out) {
+  bool cursor = group.Kind == GroupKind::Cursor;
+  std::vector<ImageEntry> images;
+  images.reserve(group.Members.size());
+  uint32_t pngOrdinal = 0;
+  for (const GroupMember& member : group.Members) {
+    FileSpan image = member.Image;
+    CursorHotspot hotspot;
+    if (cursor) {
+      uint8_t raw[CursorHotspot::kBytes];
+      if (image.Size < sizeof raw || !bytes.Read(image.Offset, raw, sizeof raw)) return false;
+      hotspot = CursorHotspot::Load(raw);
+      image.Offset += uint32_t(sizeof raw);
+      image.Size -= uint32_t(sizeof raw);
+    }
+    uint8_t head[kImageHeadBytes] = {};
+    uint32_t headBytes = std::min<uint32_t>(image.Size, kImageHeadBytes);
+    if (!bytes.Read(image.Offset, head, headBytes)) return false;
+    uint8_t signature[kImageSignatureBytes];
+    std::memcpy(signature, head, sizeof signature);
+    bool png = std::memcmp(head, kPngStreamSignature, sizeof kPngStreamSignature) == 0;
+    if (headBytes < (png ? kPngFactBytes : kDibFactBytes) || !BeginsImage(signature)) return false;
+
+    ImageEntry e = DescribeImage(IconDirEntry{}, head, ContainerTypeOf(group.Kind), pngOrdinal);
+    uint8_t described[8];
+    described[0] = SideByte(e.Width);
+    described[1] = SideByte(e.Height);
+    if (cursor) {
+      uint32_t bits = png ? PngBitsPerPixel(head[25], head[24]) : LoadLe16(head + 14);
+      described[2] = CursorColours(bits);
+      described[3] = 0;
+      StoreLe16(described + 4, hotspot.X);
+      StoreLe16(described + 6, hotspot.Y);
+    } else {
+      std::memcpy(described + 2, member.Entry.Described + 2, 6);
+    }
+    e.Dir = IconDirEntry{LoadLe32(described), LoadLe32(described + 4), image.Size, image.Offset};
+    e.UnpackedSize = png ? image.Size : image.Size + uint32_t(OneImageHeader::kBytes);
+    images.push_back(e);
+  }
+  out = std::move(images);
+  return true;
+}
+
+std::optional<GroupFilePlan> PlanGroupFile(GroupKind kind, const std::vector<ImageEntry>& images) {
+  constexpr uint64_t kLargestFile = 0x7FFFFFFF;
+  GroupFilePlan plan;
+  uint64_t size = IconDirHeader::kBytes + uint64_t(images.size()) * IconDirEntry::kBytes;
+  for (const ImageEntry& image : images) size += image.Dir.BytesInRes;
+  if (size > kLargestFile || images.size() > UINT16_MAX) return std::nullopt;
+
+  plan.Size = uint32_t(size);
+  plan.Directory.resize(IconDirHeader::kBytes + images.size() * IconDirEntry::kBytes);
+  IconDirHeader{0, uint16_t(ContainerTypeOf(kind)), uint16_t(images.size())}.Store(plan.Directory.data());
+  uint32_t offset = uint32_t(plan.Directory.size());
+  plan.Images.reserve(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    IconDirEntry dir = images[i].Dir;
+    plan.Images.push_back({dir.ImageOffset, dir.BytesInRes});
+    dir.ImageOffset = offset;
+    dir.Store(plan.Directory.data() + IconDirHeader::kBytes + i * IconDirEntry::kBytes);
+    offset += dir.BytesInRes;
+  }
+  return plan;
+}
+
+}  // namespace zeb

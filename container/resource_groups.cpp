@@ -1,0 +1,157 @@
+#include "container/resource_groups.h"
+
+#include <algorithm>
+
+#include "container/resource_table.h"
+
+namespace zeb {
+
+namespace {
+
+// Groups put together from the table: each record read, each of its entries matched with
+// an image. The records read in all are held to what the file holds, so that one record
+// shared by many groups cannot multiply what a small file costs.
+class GroupAssembly {
+ public:
+  GroupAssembly(const ByteSource& bytes, ResourceTable& table)
+      : bytes_(bytes), table_(table), fileSize_(ReadableSize(bytes)), budget_(fileSize_) {
+    auto byId = [](const FoundImage& a, const FoundImage& b) { return a.Id < b.Id; };
+    std::stable_sort(table_.Icons.begin(), table_.Icons.end(), byId);
+    std::stable_sort(table_.Cursors.begin(), table_.Cursors.end(), byId);
+  }
+
+  // False when the records to read pass the budget.
+  bool Group(const FoundResource& found, GroupKind kind, ResourceGroup& out) {
+    out.Kind = kind;
+    out.Name = found.Name;
+    out.Language = found.Language;
+    std::optional<FileSpan> data = InFile(CutRounded(found.Data));
+    if (!data) return Damaged(out);
+    out.Data = *data;
+    uint8_t head[IconDirHeader::kBytes];
+    if (data->Size < sizeof head || !bytes_.Read(data->Offset, head, sizeof head)) return Damaged(out);
+    IconDirHeader header = IconDirHeader::Load(head);
+    if (header.Reserved != 0 ||
+        (header.Type != uint16_t(ContainerType::Icon) && header.Type != uint16_t(ContainerType::Cursor)))
+      return Damaged(out);
+    uint32_t recordBytes = uint32_t(header.Count) * uint32_t(GroupDirEntry::kBytes);
+    if (recordBytes > data->Size - sizeof head) return Damaged(out);
+    if (recordBytes > budget_) return false;
+    budget_ -= recordBytes;
+    std::vector<uint8_t> record(recordBytes);
+    if (!bytes_.Read(uint64_t(data->Offset) + sizeof head, record.data(), recordBytes)) return Damaged(out);
+
+    const std::vector<FoundImage>& images = kind == GroupKind::Cursor ? table_.Cursors : table_.Icons;
+    // An image must hold more than a cursor's hotspot.
+    uint32_t leastImage = kind == GroupKind::Cursor ? uint32_t(CursorHotspot::kBytes) + 1 : 1;
+    bool damaged = false;
+    for (uint16_t i = 0; i < header.Count; ++i) {
+      GroupDirEntry entry = GroupDirEntry::Load(record.data() + size_t(i) * GroupDirEntry::kBytes);
+      const FoundImage* image = Find(images, entry.Id, out.Language);
+      if (image == nullptr) {
+        ++out.MissingImages;
+        continue;
+      }
+      std::optional<FileSpan> span = image->Data;
+      if (span && table_.LengthsRounded) span->Size = std::min(span->Size, entry.BytesInRes);
+      span = InFile(span);
+      if (!span || span->Size < leastImage) {
+        damaged = true;
+        continue;
+      }
+      out.Members.push_back({entry, *span});
+    }
+    if (damaged || out.Members.empty()) return Damaged(out);
+    if (out.MissingImages != 0) out.State = GroupState::ImagesMissing;
+    return true;
+  }
+
+  void Animated(const FoundResource& found, ResourceGroup& out) {
+    out.Kind = GroupKind::Animated;
+    out.Name = found.Name;
+    out.Language = found.Language;
+    std::optional<FileSpan> data = InFile(CutRounded(found.Data));
+    if (data && data->Size != 0)
+      out.Data = *data;
+    else
+      out.State = GroupState::Damaged;
+  }
+
+ private:
+  // The group's language first, then the neutral one, then the first of that ID.
+  static const FoundImage* Find(const std::vector<FoundImage>& images, uint16_t id, uint16_t language) {
+    auto range = std::equal_range(images.begin(), images.end(), FoundImage{id, 0, {}},
+                                  [](const FoundImage& a, const FoundImage& b) { return a.Id < b.Id; });
+    if (range.first == range.second) return nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->Language == language) return &*it;
+    }
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->Language == 0) return &*it;
+    }
+    return &*range.first;
+  }
+
+  // NE lengths are rounded up: the last resource may run past the end by its padding.
+  std::optional<FileSpan> CutRounded(std::optional<FileSpan> span) const {
+    if (span && table_.LengthsRounded && span->Offset < fileSize_)
+      span->Size = std::min(span->Size, fileSize_ - span->Offset);
+    return span;
+  }
+
+  std::optional<FileSpan> InFile(std::optional<FileSpan> span) const {
+    if (!span || span->Offset > fileSize_ || span->Size > fileSize_ - span->Offset) return std::nullopt;
+    return span;
+  }
+
+  static bool Damaged(ResourceGroup& group) {
+    group.State = GroupState::Damaged;
+    return true;
+  }
+
+  const ByteSource& bytes_;
+  ResourceTable& table_;
+  uint32_t fileSize_;
+  uint32_t budget_;
+};
+
+}  // namespace
+
+ResourceReadOutcome ReadResourceGroups(const ByteSource& bytes, std::vector<ResourceGroup>& out) {
+  uint32_t fileSize = ReadableSize(bytes);
+  uint8_t dos[DosHeader::kBytes];
+  if (!bytes.Read(0, dos, 2) || LoadLe16(dos) != DosHeader::kMagic) return ResourceReadOutcome::Unknown;
+  // A stub too short to point anywhere, or pointing outside the file, is a DOS program's.
+  if (!bytes.Read(0, dos, sizeof dos)) return ResourceReadOutcome::Unknown;
+  uint32_t next = DosHeader::Load(dos).NewHeader;
+  if (next < DosHeader::kBytes || next >= fileSize) return ResourceReadOutcome::Unknown;
+  uint8_t signature[4] = {};
+  uint32_t available = std::min<uint32_t>(sizeof signature, fileSize - next);
+  if (!bytes.Read(next, signature, available)) return ResourceReadOutcome::Unknown;
+
+  ResourceTable table;
+  ResourceReadOutcome walked;
+  if (available == sizeof signature && LoadLe32(signature) == kPeSignature)
+    walked = ReadPeResources(bytes, next, table);
+  else if (available >= 2 && LoadLe16(signature) == kNeSignature)
+    walked = ReadNeResources(bytes, next, table);
+  else
+    return ResourceReadOutcome::Unknown;
+  if (walked != ResourceReadOutcome::Read) return walked;
+  if (!table.HasGroups()) return ResourceReadOutcome::NoGroups;
+
+  GroupAssembly assembly(bytes, table);
+  std::vector<ResourceGroup> groups;
+  groups.reserve(table.IconGroups.size() + table.CursorGroups.size() + table.Animated.size());
+  for (const FoundResource& found : table.IconGroups) {
+    if (!assembly.Group(found, GroupKind::Icon, groups.emplace_back())) return ResourceReadOutcome::Damaged;
+  }
+  for (const FoundResource& found : table.CursorGroups) {
+    if (!assembly.Group(found, GroupKind::Cursor, groups.emplace_back())) return ResourceReadOutcome::Damaged;
+  }
+  for (const FoundResource& found : table.Animated) assembly.Animated(found, groups.emplace_back());
+  out = std::move(groups);
+  return ResourceReadOutcome::Read;
+}
+
+}  // namespace zeb
