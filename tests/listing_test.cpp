@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "exports/exports.h"
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/fixtures.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -527,19 +527,13 @@ TEST_P(OpenFaultTest, EveryFailingCallReportsItsStep) {
   fs::path path = folder_ / "faulty.ico";
   WriteDated(path, three.Container());
   std::vector<Expected> entries = three.Entries("faulty");
-  int openBefore = faults::OpenFiles();
   const std::vector<int> stepOrder = {E_EOPEN, E_UNKNOWN_FORMAT, E_BAD_DATA, 0};
   std::vector<size_t> steps;
-  for (unsigned k = 1;; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
-    faults::FailNthCall(k);
-    OpenedArchive archive(path, GetParam());
-    bool injected = faults::FaultsInjected() > 0;
-    std::optional<faults::Call> call = faults::LastInjected();
-    faults::Reset();
-    if (!injected) {
+  SweepFaults([&](FaultRun& run) {
+    OpenedArchive archive = run.Armed([&] { return OpenedArchive(path, GetParam()); });
+    if (!run.Injected()) {
       EXPECT_TRUE(archive.IsOpen());
-      break;
+      return;
     }
     int result = archive.OpenResult();
     if (archive.IsOpen()) {
@@ -550,15 +544,14 @@ TEST_P(OpenFaultTest, EveryFailingCallReportsItsStep) {
     auto step = std::find(stepOrder.begin(), stepOrder.end(), result);
     ASSERT_NE(step, stepOrder.end()) << result;
     steps.push_back(size_t(step - stepOrder.begin()));
-    EXPECT_EQ(result == E_EOPEN, call == faults::Call::OpenForReading);
-    EXPECT_EQ(result == 0, call == faults::Call::ReadTimes);
+    EXPECT_EQ(result == E_EOPEN, run.Failed() == faults::Call::OpenForReading);
+    EXPECT_EQ(result == 0, run.Failed() == faults::Call::ReadTimes);
     if (archive.IsOpen()) {
       Api api = GetParam() == TextKind::Wide ? Api::ReadHeaderExW : Api::ReadHeaderEx;
       for (const Expected& want : entries) ExpectEntry(api, Read(api, archive.Handle()), want, 0);
       EXPECT_EQ(archive.Close(), 0);
     }
-    EXPECT_EQ(faults::OpenFiles(), openBefore);
-  }
+  });
   EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
   EXPECT_EQ(std::set<size_t>(steps.begin(), steps.end()).size(), stepOrder.size()) << "every step was reached";
 }
@@ -566,19 +559,10 @@ TEST_P(OpenFaultTest, EveryFailingCallReportsItsStep) {
 TEST_P(OpenFaultTest, CanYouHandleThisFileSaysNoOnAnyFailure) {
   fs::path path = folder_ / "faulty.ico";
   WriteDated(path, ThreeImages().Container());
-  int openBefore = faults::OpenFiles();
-  for (unsigned k = 1;; ++k) {
-    faults::FailNthCall(k);
-    int result = CanHandle(path, GetParam());
-    bool injected = faults::FaultsInjected() > 0;
-    faults::Reset();
-    EXPECT_EQ(faults::OpenFiles(), openBefore) << k;
-    if (!injected) {
-      EXPECT_EQ(result, 1);
-      break;
-    }
-    EXPECT_EQ(result, 0) << k;
-  }
+  SweepFaults([&](FaultRun& run) {
+    int result = run.Armed([&] { return CanHandle(path, GetParam()); });
+    EXPECT_EQ(result, run.Injected() ? 0 : 1);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenFaultTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),

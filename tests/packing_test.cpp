@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -412,38 +412,32 @@ TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
     ASSERT_EQ(Pack(container, names), 0);
     packedOf[ReadBytes(container)] = part;
   }
-  int openBefore = platform::faults::OpenFiles();
-  for (unsigned k = 1;; ++k) {
+  SweepFaults([&](FaultRun& run) {
     WriteBytes(container, original);
     fs::permissions(container, fs::perms::owner_write, fs::perm_options::remove);
     fs::perms before = fs::status(container).permissions();
     writeSources();
-    platform::faults::FailNthCall(k);
-    int result = Pack(container, list, PK_PACK_MOVE_FILES);
-    bool injected = platform::faults::FaultsInjected() > 0;
-    platform::faults::Reset();
+    int result = run.Armed([&] { return Pack(container, list, PK_PACK_MOVE_FILES); });
     Bytes now = ReadBytes(container);
     unsigned gone = 0;
     for (size_t i = 0; i < list.size(); ++i) gone |= fs::exists(source_ / list[i]) ? 0 : 1u << i;
     if (now == original) {
-      EXPECT_NE(result, 0) << k;
-      EXPECT_EQ(gone, 0u) << k;
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(gone, 0u);
     } else {
       auto found = packedOf.find(now);
-      ASSERT_NE(found, packedOf.end()) << k << ": neither the old container nor a new one";
-      EXPECT_TRUE(result == 0 || result == E_EOPEN) << k << ": " << result;
+      ASSERT_NE(found, packedOf.end()) << "neither the old container nor a new one";
+      EXPECT_TRUE(result == 0 || result == E_EOPEN) << result;
       if (result == 0) {
-        EXPECT_EQ(gone, found->second) << k;
+        EXPECT_EQ(gone, found->second);
       }
-      EXPECT_EQ(gone & ~found->second, 0u) << k << ": a file that was not packed is gone";
+      EXPECT_EQ(gone & ~found->second, 0u) << "a file that was not packed is gone";
     }
     // The new file takes them into the move, so no single refusal can lose them.
-    EXPECT_EQ(fs::status(container).permissions(), before) << k;
-    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"})) << k;
-    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+    EXPECT_EQ(fs::status(container).permissions(), before);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"}));
     fs::permissions(container, fs::perms::owner_write, fs::perm_options::add);
-    if (!injected) break;
-  }
+  });
 }
 
 // A file that holds a damaged image is passed over whole, by either kind of container:
