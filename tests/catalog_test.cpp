@@ -297,15 +297,9 @@ TEST_F(CatalogTest, KeepsTheBaseAsGivenWhateverItsCharacters) {
 
 // Patches a directory field of image `index`.
 Bytes WithDirField(Bytes bytes, size_t index, size_t field, uint32_t value) {
-  StoreLe32(bytes.data() + IconDirHeader::kBytes + IconDirEntry::kBytes * index + field, value);
-  return bytes;
+  return Patched(std::move(bytes), IconDirHeader::kBytes + IconDirEntry::kBytes * index + field, value);
 }
 constexpr size_t kBytesInRes = 8, kImageOffset = 12;
-
-Bytes FirstBytes(Bytes bytes, size_t count) {
-  bytes.resize(count);
-  return bytes;
-}
 
 Bytes WithTail(const std::vector<FixtureImage>& images, uint32_t trailing) {
   ContainerLayout layout;

@@ -323,11 +323,6 @@ void MakeCase(const fs::path& path, Make what, const Bytes& content) {
   if (what == Make::File) WriteDated(path, content);
 }
 
-Bytes FirstBytes(Bytes bytes, size_t count) {
-  bytes.resize(count);
-  return bytes;
-}
-
 // The last image has 10 bytes and nothing follows: fewer than the 44 that must be readable.
 Bytes ShortLastImage() {
   return MakeContainer(ContainerType::Icon, {Dib(16, 4), {Bytes(10, 0x28), IconDirBytes(1, 1, 1)}});
@@ -454,11 +449,6 @@ TEST_P(CanYouHandleThisFileTest, AnswersOneOrZeroAndClosesTheFile) {
   EXPECT_EQ(faults::OpenFiles(), openBefore);
 }
 
-Bytes WithFirstOffset(Bytes bytes, uint32_t offset) {
-  StoreLe32(bytes.data() + 18, offset);
-  return bytes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanYouHandleThisFileTest,
     ::testing::Combine(
@@ -471,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
             FailureCase{"TwentyOneBytesLikeAHeader", Make::File,
                         FirstBytes(MakeEmptyContainer(ContainerType::Icon), 21), 0},
             FailureCase{"TenBytes", Make::File, FirstBytes(ThreeImages().Container(), 10), 0},
-            FailureCase{"WrongFirstOffset", Make::File, WithFirstOffset(MakeEmptyContainer(ContainerType::Icon), 7), 0},
+            FailureCase{"WrongFirstOffset", Make::File, Patched(MakeEmptyContainer(ContainerType::Icon), 18, 7), 0},
             FailureCase{"PngFile", Make::File, MakePng(32, 32, 6, 200), 0}, FailureCase{"EmptyFile", Make::File, {}, 0},
             FailureCase{"AnimatedCursorHead", Make::File, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'C', 'O', 'N'}, 1},
             FailureCase{"RiffOfOtherForm", Make::File, Bytes{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E', 0}, 0},

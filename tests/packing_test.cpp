@@ -132,7 +132,7 @@ TEST_P(PackingTest, FolderNamesArePassedOverAndTheirFilesPacked) {
 // What each kind of unsound file gives alone: nothing to pack.
 TEST_P(PackingTest, ListsThatYieldNothingCreateAndChangeNothing) {
   Bytes png = MakePng(16, 16, 6);
-  WriteBytes(source_ / "cut.png", Bytes(png.begin(), png.begin() + 32));
+  WriteBytes(source_ / "cut.png", FirstBytes(png, 32));
   png[12] = 'i';
   WriteBytes(source_ / "no-ihdr.png", png);
   BmpRecipe rle;
@@ -454,14 +454,6 @@ Bytes PngOfChunks(std::function<void(std::vector<PngChunk>&)> change, uint8_t co
   change(chunks);
   return PngStream(chunks);
 }
-Bytes Cut(Bytes bytes, size_t less) {
-  bytes.resize(bytes.size() - less);
-  return bytes;
-}
-Bytes WithByte(Bytes bytes, size_t at, uint8_t value) {
-  bytes[at] = value;
-  return bytes;
-}
 // A sound image first: the damaged one takes it along.
 Bytes FileOf(ContainerType type, Bytes damaged) {
   FixtureImage sound = Dib(16, 8);
@@ -500,16 +492,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSource{"PngWithoutIend", "a.png", [] { return PngOfChunks([](auto& c) { c.pop_back(); }); }},
         DamagedSource{"PngDeflateBroken", "a.png", [] { return PngOfChunks([](auto& c) { c[1].Data[0] ^= 1; }); }},
         DamagedSource{"IconDibBitCount33", "a.ico",
-                      [] { return FileOf(ContainerType::Icon, WithByte(MakeDib(32, 32, 8), 14, 33)); }},
+                      [] { return FileOf(ContainerType::Icon, PatchedBytes(MakeDib(32, 32, 8), 14, {33})); }},
         DamagedSource{"IconDibShort", "a.ico",
-                      [] { return FileOf(ContainerType::Icon, Cut(MakeDib(32, 32, 24), 32 * 4 + 1)); }},
+                      [] { return FileOf(ContainerType::Icon, WithoutLastBytes(MakeDib(32, 32, 24), 32 * 4 + 1)); }},
         DamagedSource{"CursorPngFilterType7", "a.cur",
                       [] {
                         return FileOf(ContainerType::Cursor,
                                       PngStream(WithInflatedByte(SoundPngChunks(48, 48, 6), 48 * 4 + 1, 9)));
                       }},
-        DamagedSource{"BmpBitCount33", "a.bmp", [] { return WithByte(MakeBmp(Bmp(8, 8, 24)), 28, 33); }},
-        DamagedSource{"BmpRowsPastEnd", "a.bmp", [] { return Cut(MakeBmp(Bmp(8, 8, 24)), 1); }}),
+        DamagedSource{"BmpBitCount33", "a.bmp", [] { return PatchedBytes(MakeBmp(Bmp(8, 8, 24)), 28, {33}); }},
+        DamagedSource{"BmpRowsPastEnd", "a.bmp", [] { return WithoutLastBytes(MakeBmp(Bmp(8, 8, 24)), 1); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PackingTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
