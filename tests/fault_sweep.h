@@ -25,7 +25,6 @@ class FaultRun {
  public:
   explicit FaultRun(unsigned k) : k_(k) {}
 
-  unsigned K() const { return k_; }
   // What `call` returns, run with the fault armed; only the calls made in it count.
   template <class Call>
   decltype(auto) Armed(Call call) {
