@@ -102,25 +102,12 @@ bool CancelledSince(size_t before, int largest, int smallest) {
   return cancelled;
 }
 
-void ArmFault(uint8_t k) {
-  platform::faults::Reset();
-  platform::faults::FailNthCall(k);
-}
-
-FaultReport DisarmFault() {
-  FaultReport report;
-  report.Injected = platform::faults::FaultsInjected() > 0;
-  report.RemoveFailed = report.Injected && platform::faults::LastInjected() == platform::faults::Call::RemoveFile;
-  platform::faults::Reset();
-  return report;
-}
-
 unsigned FaultsSoFar() { return platform::faults::FaultsInjected(); }
 
 void RequireCleanAfterCall(const fs::path& folder, const FaultReport& fault) {
   Require(platform::faults::OpenFiles() == 0, "a file was left open");
   Require(LiveArchiveCount() == 0, "a container was left open");
-  if (fault.RemoveFailed) return;
+  if (fault.Failed == platform::faults::Call::RemoveFile) return;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     Require(entry.path().filename().string().rfind("ZEB", 0) != 0, "a temporary file was left behind");
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "container/icon_format.h"
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/fixtures.h"
 
 namespace zeb::fuzz {
@@ -93,13 +93,10 @@ size_t ProgressCalls();
 // negative one, which the host reads as a percentage).
 bool CancelledSince(size_t before, int largest = 65536, int smallest = 0);
 
-// Fails the k-th platform call from now (0: none).
-void ArmFault(uint8_t k);
-struct FaultReport {
-  bool Injected = false;
-  bool RemoveFailed = false;  // a file that should have gone may be left behind
-};
-FaultReport DisarmFault();
+// The fault switch as the tests arm it; a byte of the input is the k (0: none).
+using test::ArmFault;
+using test::DisarmFault;
+using test::FaultReport;
 unsigned FaultsSoFar();
 
 // The invariants of every entry point on every path: no file left open, no catalogue

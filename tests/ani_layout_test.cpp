@@ -58,11 +58,6 @@ struct DamageCase {
   std::vector<uint32_t> FrameSizes;  // when read
 };
 
-Bytes Patched(Bytes file, size_t at, uint32_t value) {
-  StoreLe32(file.data() + at, value);
-  return file;
-}
-
 const Bytes kCursor = CursorFile(32, 1);
 const Bytes kOdd = OddFrame();
 const uint32_t kCursorSize = uint32_t(kCursor.size());

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "container/ani_format.h"
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -171,23 +171,17 @@ TEST_P(AnimatedCursorTest, PicturesBecomeOneImageFramesOfTheFramesKind) {
 
 // Whatever platform call fails, the file is its old self or its complete new self, no
 // temporary file is left and no handle stays open.
-void SweepFaults(const TempFolder& folder, const fs::path& path, const Bytes& original, const Bytes& rewritten,
-                 const std::function<int()>& call) {
-  int openBefore = platform::faults::OpenFiles();
+void ExpectOldOrNewAtEveryFault(const TempFolder& folder, const fs::path& path, const Bytes& original,
+                                const Bytes& rewritten, const std::function<int()>& call) {
   std::vector<std::string> files = folder.FileNames();
-  for (unsigned k = 1;; ++k) {
+  SweepFaults([&](FaultRun& run) {
     WriteBytes(path, original);
-    platform::faults::FailNthCall(k);
-    int result = call();
-    bool injected = platform::faults::FaultsInjected() > 0;
-    platform::faults::Reset();
+    int result = run.Armed(call);
     Bytes now = ReadBytes(path);
-    EXPECT_TRUE(now == original || now == rewritten) << k;
-    EXPECT_EQ(result == 0, now == rewritten) << k << ": " << result;
-    EXPECT_EQ(folder.FileNames(), files) << k;
-    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
-    if (!injected) break;
-  }
+    EXPECT_TRUE(now == original || now == rewritten);
+    EXPECT_EQ(result == 0, now == rewritten) << result;
+    EXPECT_EQ(folder.FileNames(), files);
+  });
 }
 
 TEST_P(AnimatedCursorTest, EveryFailingCallOfADeletionLeavesTheOldOrTheNewFile) {
@@ -196,8 +190,8 @@ TEST_P(AnimatedCursorTest, EveryFailingCallOfADeletionLeavesTheOldOrTheNewFile) 
   Bytes original = MakeAni(Busy({kArrow, big, kWait}, {5, 6, 7, 8}, {0, 1, 2, 1}));
   fs::path path = folder_ / "busy.ani";
   WriteBytes(path, original);
-  SweepFaults(folder_, path, original, MakeAni(Evened(Busy({big, kWait}, {6, 7, 8}, {0, 1, 0}))),
-              [&] { return DeleteCall(path, {"busy_frame_000.cur"}, GetParam())(); });
+  ExpectOldOrNewAtEveryFault(folder_, path, original, MakeAni(Evened(Busy({big, kWait}, {6, 7, 8}, {0, 1, 0}))),
+                             [&] { return DeleteCall(path, {"busy_frame_000.cur"}, GetParam())(); });
 }
 
 TEST_P(AnimatedCursorTest, EveryFailingCallOfAPackingLeavesTheOldOrTheNewFile) {
@@ -224,8 +218,8 @@ TEST_P(AnimatedCursorTest, EveryFailingCallOfAPackingLeavesTheOldOrTheNewFile) {
     fs::create_directory(folder_ / "in");
     WriteBytes(folder_ / "in" / pack.Name, pack.File);
     WriteBytes(path, kBusy);
-    SweepFaults(folder_, path, kBusy, pack.Result,
-                [&] { return PackCall(path, folder_ / "in", {pack.Name}, 0, GetParam())(); });
+    ExpectOldOrNewAtEveryFault(folder_, path, kBusy, pack.Result,
+                               [&] { return PackCall(path, folder_ / "in", {pack.Name}, 0, GetParam())(); });
   }
 }
 

@@ -107,14 +107,6 @@ class RefuseTest : public ::testing::TestWithParam<RefuseCase> {};
 
 TEST_P(RefuseTest, IsNoIconImage) { EXPECT_FALSE(Convert(GetParam().File)); }
 
-Bytes Changed(Bytes b, size_t at, uint32_t value) {
-  StoreLe32(b.data() + at, value);
-  return b;
-}
-Bytes Cut(Bytes b, size_t by) {
-  b.resize(b.size() - by);
-  return b;
-}
 Bytes OtherRedMask() {
   BmpRecipe recipe = Bmp(2, 2, 32, 124, 3);
   recipe.RedMask = 0x000000FF;
@@ -134,17 +126,17 @@ Bytes TooManyColours() {
 INSTANTIATE_TEST_SUITE_P(
     Files, RefuseTest,
     ::testing::Values(
-        RefuseCase{"Rle8", Changed(MakeBmp(Bmp(4, 4, 8)), 30, 1)},
+        RefuseCase{"Rle8", Patched(MakeBmp(Bmp(4, 4, 8)), 30, 1)},
         RefuseCase{"Bits16Bitfields", MakeBmp(Bmp(4, 4, 16, 40, 3))}, RefuseCase{"Bits16", MakeBmp(Bmp(4, 4, 16))},
         RefuseCase{"Bits24Bitfields", MakeBmp(Bmp(4, 4, 24, 40, 3))}, RefuseCase{"Width300", MakeBmp(Bmp(300, 2, 24))},
         RefuseCase{"Height257", MakeBmp(Bmp(2, 257, 24))}, RefuseCase{"TopDown257", MakeBmp(Bmp(2, -257, 24))},
         RefuseCase{"NoWidth", MakeBmp(Bmp(0, 2, 24))}, RefuseCase{"NoHeight", MakeBmp(Bmp(2, 0, 24))},
-        RefuseCase{"CoreHeader", Changed(MakeBmp(Bmp(2, 2, 24)), 14, 12)},
-        RefuseCase{"TwoPlanes", Changed(MakeBmp(Bmp(2, 2, 24)), 26, 2)}, RefuseCase{"OtherRedMask", OtherRedMask()},
+        RefuseCase{"CoreHeader", Patched(MakeBmp(Bmp(2, 2, 24)), 14, 12)},
+        RefuseCase{"TwoPlanes", Patched(MakeBmp(Bmp(2, 2, 24)), 26, 2)}, RefuseCase{"OtherRedMask", OtherRedMask()},
         RefuseCase{"OddAlphaMask", OddAlphaMask()}, RefuseCase{"TooManyColours", TooManyColours()},
-        RefuseCase{"RowsCutShort", Cut(MakeBmp(Bmp(4, 4, 24)), 1)},
-        RefuseCase{"PixelsInsideThePalette", Changed(MakeBmp(Bmp(2, 2, 8)), 10, 54)},
-        RefuseCase{"HeaderCutShort", Cut(MakeBmp(Bmp(2, 2, 24, 124, 0)), 100)}),
+        RefuseCase{"RowsCutShort", WithoutLastBytes(MakeBmp(Bmp(4, 4, 24)), 1)},
+        RefuseCase{"PixelsInsideThePalette", Patched(MakeBmp(Bmp(2, 2, 8)), 10, 54)},
+        RefuseCase{"HeaderCutShort", WithoutLastBytes(MakeBmp(Bmp(2, 2, 24, 124, 0)), 100)}),
     CaseName);
 
 }  // namespace

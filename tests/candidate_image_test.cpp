@@ -94,14 +94,6 @@ class BadCandidateTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadCandidateTest, OffersNoImage) { EXPECT_FALSE(Read(GetParam().File)); }
 
-Bytes Cut(Bytes b, size_t size) {
-  b.resize(size);
-  return b;
-}
-Bytes Set(Bytes b, size_t at, uint8_t value) {
-  b[at] = value;
-  return b;
-}
 Bytes WithCrc(Bytes b) {
   uint32_t crc = PngCrc(b.data() + 12, 17);
   for (int i = 0; i < 4; ++i) b[29 + i] = uint8_t(crc >> (24 - 8 * i));
@@ -125,28 +117,30 @@ Bytes IconOfTooShortAnImage() {
   return MakeContainer(kIcon, {IconDib(16, 8), tiny});
 }
 Bytes IconWithADamagedPng() {
-  FixtureImage png{Set(PngFile(64, 64, 6), 20, 0x7F), IconDirBytes(64, 64, 32)};
+  FixtureImage png{PatchedBytes(PngFile(64, 64, 6), 20, {0x7F}), IconDirBytes(64, 64, 32)};
   return MakeContainer(kIcon, {IconDib(16, 8), png});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadCandidateTest,
     ::testing::Values(BadCase{"Empty", Bytes()}, BadCase{"Text", Bytes(100, 'x')},
-                      BadCase{"PngCutInItsIhdr", Cut(PngFile(16, 16, 6), 32)},
-                      BadCase{"PngShorterThanAnImageHead", Cut(PngFile(16, 16, 6), 43)},
-                      BadCase{"PngWithoutIhdr", WithCrc(Set(PngFile(16, 16, 6), 12, 'i'))},
-                      BadCase{"PngIhdrOfOtherLength", WithCrc(Set(PngFile(16, 16, 6), 11, 12))},
-                      BadCase{"PngWrongCrc", Set(PngFile(16, 16, 6), 32, 0)},
-                      BadCase{"PngNoWidth", WithCrc(Set(Set(PngFile(16, 16, 6), 18, 0), 19, 0))},
-                      BadCase{"PngWiderThanItCanBe", WithCrc(Set(PngFile(16, 16, 6), 16, 0x80))},
-                      BadCase{"PngBadBitDepth", WithCrc(Set(PngFile(16, 16, 2), 24, 4))},
-                      BadCase{"PngUnknownColourType", WithCrc(Set(PngFile(16, 16, 6), 25, 7))},
-                      BadCase{"PngUnknownInterlace", WithCrc(Set(PngFile(16, 16, 6), 28, 2))},
-                      BadCase{"BmpRle", Set(MakeBmp({}), 30, 1)}, BadCase{"BmpTooWide", MakeBmp({300, 2, 24})},
+                      BadCase{"PngCutInItsIhdr", FirstBytes(PngFile(16, 16, 6), 32)},
+                      BadCase{"PngShorterThanAnImageHead", FirstBytes(PngFile(16, 16, 6), 43)},
+                      BadCase{"PngWithoutIhdr", WithCrc(PatchedBytes(PngFile(16, 16, 6), 12, {'i'}))},
+                      BadCase{"PngIhdrOfOtherLength", WithCrc(PatchedBytes(PngFile(16, 16, 6), 11, {12}))},
+                      BadCase{"PngWrongCrc", PatchedBytes(PngFile(16, 16, 6), 32, {0})},
+                      BadCase{"PngNoWidth", WithCrc(PatchedBytes(PngFile(16, 16, 6), 18, {0, 0}))},
+                      BadCase{"PngWiderThanItCanBe", WithCrc(PatchedBytes(PngFile(16, 16, 6), 16, {0x80}))},
+                      BadCase{"PngBadBitDepth", WithCrc(PatchedBytes(PngFile(16, 16, 2), 24, {4}))},
+                      BadCase{"PngUnknownColourType", WithCrc(PatchedBytes(PngFile(16, 16, 6), 25, {7}))},
+                      BadCase{"PngUnknownInterlace", WithCrc(PatchedBytes(PngFile(16, 16, 6), 28, {2}))},
+                      BadCase{"BmpRle", PatchedBytes(MakeBmp({}), 30, {1})},
+                      BadCase{"BmpTooWide", MakeBmp({300, 2, 24})},
                       BadCase{"IconOfNoImages", MakeEmptyContainer(kIcon)},
                       BadCase{"IconPointingPastItsEnd", IconPointingPastItsEnd()},
                       BadCase{"IconSizedPastItsEnd", IconSizedPastItsEnd()},
-                      BadCase{"IconDirectoryCut", Cut(MakeContainer(kIcon, {IconDib(16, 8), IconDib(32, 8)}), 30)},
+                      BadCase{"IconDirectoryCut",
+                              FirstBytes(MakeContainer(kIcon, {IconDib(16, 8), IconDib(32, 8)}), 30)},
                       BadCase{"IconOfTooShortAnImage", IconOfTooShortAnImage()},
                       BadCase{"IconWithADamagedPng", IconWithADamagedPng()}),
     CaseName);

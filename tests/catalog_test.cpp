@@ -54,11 +54,6 @@ Bytes PngWithBitDepth(uint8_t colorType, uint8_t bitDepth) {
   return b;
 }
 
-uint64_t KeyOf(uint8_t depthByte, uint32_t width, uint32_t height) {
-  constexpr uint32_t kMask = (1u << 28) - 1;
-  return (uint64_t(depthByte) << 56) | (uint64_t(width & kMask) << 28) | (height & kMask);
-}
-
 struct DescribeCase {
   const char* Name;
   ContainerType Type;
@@ -87,7 +82,6 @@ TEST_P(DescribeImageTest, TakesWhatIsShownFromTheImageData) {
   EXPECT_EQ(e.Depth, c.Depth);
   EXPECT_EQ(e.UnpackedSize, c.UnpackedSize);
   EXPECT_EQ(e.Key >> 56, c.DepthByte);
-  EXPECT_EQ(e.Key, KeyOf(c.DepthByte, c.Width, c.Height));
   bool png = c.Kind == EntryKind::IconPng || c.Kind == EntryKind::CursorPng;
   EXPECT_EQ(ordinal, c.OrdinalBefore + (png ? 1 : 0)) << "only PNG images take an ordinal";
   if (png) {
@@ -153,6 +147,9 @@ TEST(ImageKeyTest, PacksDepthWidthAndHeight) {
   uint32_t ordinal = 0;
   EXPECT_EQ(DescribeImage({}, HeadOf(MakeDib(32, 32, 8)).Bytes, kIcon, ordinal).Key, 0xF800000200000020u);
   EXPECT_EQ(DescribeImage({}, HeadOf(MakePng(256, 256, 6)).Bytes, kIcon, ordinal).Key, 0xE000001000000100u);
+  // Sides keep their low 28 bits.
+  EXPECT_EQ(DescribeImage({}, HeadOf(DibHead(0x12345678, 0xFFFFFFFE, 4)).Bytes, kIcon, ordinal).Key,
+            0xFC2345678FFFFFFFu);
 }
 
 // Builds the catalogue of a container file through the platform layer.
@@ -297,15 +294,9 @@ TEST_F(CatalogTest, KeepsTheBaseAsGivenWhateverItsCharacters) {
 
 // Patches a directory field of image `index`.
 Bytes WithDirField(Bytes bytes, size_t index, size_t field, uint32_t value) {
-  StoreLe32(bytes.data() + IconDirHeader::kBytes + IconDirEntry::kBytes * index + field, value);
-  return bytes;
+  return Patched(std::move(bytes), IconDirHeader::kBytes + IconDirEntry::kBytes * index + field, value);
 }
 constexpr size_t kBytesInRes = 8, kImageOffset = 12;
-
-Bytes FirstBytes(Bytes bytes, size_t count) {
-  bytes.resize(count);
-  return bytes;
-}
 
 Bytes WithTail(const std::vector<FixtureImage>& images, uint32_t trailing) {
   ContainerLayout layout;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/name_match.h"
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 #include "wcx/host_conventions.h"
@@ -245,25 +245,19 @@ TEST_P(DeletionTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
   big.Data.resize(70000, 1);
   Bytes original = MakeContainer(ContainerType::Icon, {a, big, b});
   Bytes rewritten = MakeContainer(ContainerType::Icon, {big, b});
-  int openBefore = platform::faults::OpenFiles();
-  for (unsigned k = 1;; ++k) {
+  SweepFaults([&](FaultRun& run) {
     fs::path path = Write(original);
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);
     fs::perms before = fs::status(path).permissions();
-    platform::faults::FailNthCall(k);
-    int result = Delete(path, {"art_16x16_4bit.ico"});
-    bool injected = platform::faults::FaultsInjected() > 0;
-    platform::faults::Reset();
+    int result = run.Armed([&] { return Delete(path, {"art_16x16_4bit.ico"}); });
     Bytes now = ReadBytes(path);
-    EXPECT_TRUE(now == original || now == rewritten) << k;
-    EXPECT_EQ(result == 0, now == rewritten) << k << ": " << result;
+    EXPECT_TRUE(now == original || now == rewritten);
+    EXPECT_EQ(result == 0, now == rewritten) << result;
     // The new file takes them into the move, so no single refusal can lose them.
-    EXPECT_EQ(fs::status(path).permissions(), before) << k;
-    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"}) << k;
-    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+    EXPECT_EQ(fs::status(path).permissions(), before);
+    EXPECT_EQ(folder_.FileNames(), std::vector<std::string>{"art.ico"});
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
-    if (!injected) break;
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeletionTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "container/icon_format.h"
-#include "platform/fault_switch.h"
 #include "plugin/archive_registry.h"
+#include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -278,40 +278,34 @@ TEST_P(ExtractionTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
   auto archive = OpenOn(data);
   fs::path out = folder_ / "faulty.ico";
   const Bytes old = {'o', 'l', 'd'};
-  int openBefore = platform::faults::OpenFiles();
   for (bool existed : {false, true}) {
-    for (unsigned k = 1;; ++k) {
+    SweepFaults([&](FaultRun& run) {
       std::error_code ignored;
       fs::remove(out, ignored);
       if (existed) WriteBytes(out, old);
-      platform::faults::FailNthCall(k);
-      int result = archive->Process(PK_EXTRACT, out);
-      bool injected = platform::faults::FaultsInjected() > 0;
-      auto injectedKind = platform::faults::LastInjected();
-      platform::faults::Reset();
-      EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+      int result = run.Armed([&] { return archive->Process(PK_EXTRACT, out); });
       std::vector<std::string> names = folder_.FileNames();
-      if (injectedKind == platform::faults::Call::RemoveFile && names.size() > 2) {
+      if (run.Failed() == platform::faults::Call::RemoveFile && names.size() > 2) {
         for (const std::string& name : names) {
           if (name.rfind("ZEB", 0) == 0) fs::remove(folder_ / name);
         }
       } else {
-        EXPECT_EQ(names.size(), result == 0 || existed ? 2u : 1u) << k;
+        EXPECT_EQ(names.size(), result == 0 || existed ? 2u : 1u);
       }
-      if (!injected) {
+      if (!run.Injected()) {
         EXPECT_EQ(result, 0);
-        break;
+        return;
       }
       if (result == 0) {
-        EXPECT_EQ(fs::file_size(out), data.size() + 22) << k;
+        EXPECT_EQ(fs::file_size(out), data.size() + 22);
       } else {
-        EXPECT_TRUE(result == E_ECREATE || result == E_EREAD || result == E_EWRITE) << k << ": " << result;
-        EXPECT_EQ(fs::exists(out), existed) << k;
+        EXPECT_TRUE(result == E_ECREATE || result == E_EREAD || result == E_EWRITE) << result;
+        EXPECT_EQ(fs::exists(out), existed);
         if (existed) {
-          EXPECT_EQ(ReadBytes(out), old) << k;
+          EXPECT_EQ(ReadBytes(out), old);
         }
       }
-    }
+    });
   }
 }
 

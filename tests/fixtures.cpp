@@ -342,6 +342,26 @@ AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::
   return ani;
 }
 
+Bytes FirstBytes(Bytes bytes, size_t count) {
+  bytes.resize(count);
+  return bytes;
+}
+
+Bytes WithoutLastBytes(Bytes bytes, size_t count) {
+  bytes.resize(bytes.size() - count);
+  return bytes;
+}
+
+Bytes Patched(Bytes bytes, size_t at, uint32_t value) {
+  PutLe32(bytes, at, value);
+  return bytes;
+}
+
+Bytes PatchedBytes(Bytes bytes, size_t at, std::initializer_list<uint8_t> values) {
+  std::copy(values.begin(), values.end(), bytes.begin() + at);
+  return bytes;
+}
+
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

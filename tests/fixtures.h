@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,13 @@ bool StepLeftWithout(const AniLayout& layout, uint32_t frame);
 // The fixture of these frames and steps, titled "Busy", with the unknown chunk when given.
 AniFixture BusyAni(std::vector<Bytes> frames, std::vector<uint32_t> rates, std::vector<uint32_t> sequence,
                    Bytes unknownData = {});
+
+// Damage made to order: the first `count` bytes, or all but the last `count`, as a copy
+// cut short would be; a little-endian 32-bit value stored at `at`, or bytes as given.
+Bytes FirstBytes(Bytes bytes, size_t count);
+Bytes WithoutLastBytes(Bytes bytes, size_t count);
+Bytes Patched(Bytes bytes, size_t at, uint32_t value);
+Bytes PatchedBytes(Bytes bytes, size_t at, std::initializer_list<uint8_t> values);
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadBytes(const std::filesystem::path& path);

@@ -21,14 +21,6 @@ struct CheckCase {
   int64_t SizeChange = 0;  // BytesInRes minus the bytes there are
 };
 
-Bytes Changed(Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
-  std::copy(bytes.begin(), bytes.end(), b.begin() + at);
-  return b;
-}
-Bytes Prefix(Bytes b, size_t count) {
-  b.resize(count);
-  return b;
-}
 Bytes Dib16(uint16_t bits) { return MakeDib(16, 16, bits); }
 Bytes WithoutMask(Bytes dib) {
   dib.resize(dib.size() - 16 * 4);
@@ -107,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Dib24", [] { return Dib16(24); }, F::None}, CheckCase{"Dib32", [] { return Dib16(32); }, F::None},
         CheckCase{"OddWidth", [] { return MakeDib(13, 7, 4); }, F::None}, CheckCase{"CoreHeader", CoreDib, F::None},
         CheckCase{"NoMask", [] { return WithoutMask(Dib16(32)); }, F::None},
-        CheckCase{"PlanesZero", [] { return Changed(Dib16(8), 12, {0}); }, F::None},
+        CheckCase{"PlanesZero", [] { return PatchedBytes(Dib16(8), 12, {0}); }, F::None},
         CheckCase{"TopDown",
                   [] {
-                    return Changed(Dib16(8), 8, {0xE0, 0xFF, 0xFF, 0xFF});
+                    return PatchedBytes(Dib16(8), 8, {0xE0, 0xFF, 0xFF, 0xFF});
                   },
                   F::None},
-        CheckCase{"FewerColoursUsed", [] { return Changed(WithoutMask(Dib16(8)), 32, {16}); }, F::None},
-        CheckCase{"BitFields", [] { return Changed(Changed(Dib16(32), 16, {3}), 20, {0}); }, F::None},
+        CheckCase{"FewerColoursUsed", [] { return PatchedBytes(WithoutMask(Dib16(8)), 32, {16}); }, F::None},
+        CheckCase{"BitFields", [] { return PatchedBytes(PatchedBytes(Dib16(32), 16, {3}), 20, {0}); }, F::None},
         CheckCase{"PngRgba", [] { return MakeSoundPng(16, 16, 6); }, F::None},
         CheckCase{"PngGrey16", [] { return MakeSoundPng(5, 3, 0, 16); }, F::None},
         CheckCase{"PngPalette2", [] { return MakeSoundPng(9, 9, 3, 2); }, F::None},
@@ -139,26 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"PngInterlacedPixelWhereARowWouldStart", [] { return InterlacedWithInflatedByte(40, 7); }, F::None},
         CheckCase{"DibCutOff", [] { return Dib16(8); }, F::CutOff, 1},
         CheckCase{"PngCutOff", [] { return MakeSoundPng(16, 16, 6); }, F::CutOff, 7},
-        CheckCase{"HeaderSize", [] { return Changed(Dib16(8), 0, {44}); }, F::DibHeaderSize},
+        CheckCase{"HeaderSize", [] { return PatchedBytes(Dib16(8), 0, {44}); }, F::DibHeaderSize},
         CheckCase{"TooShortForHeader",
                   [] {
                     return Bytes{40, 0, 0};
                   },
                   F::DibHeaderSize},
-        CheckCase{"HeaderBeyondImage", [] { return Prefix(Dib16(8), 39); }, F::DibColourBytes},
-        CheckCase{"WidthZero", [] { return Changed(Dib16(8), 4, {0}); }, F::DibWidth},
+        CheckCase{"HeaderBeyondImage", [] { return FirstBytes(Dib16(8), 39); }, F::DibColourBytes},
+        CheckCase{"WidthZero", [] { return PatchedBytes(Dib16(8), 4, {0}); }, F::DibWidth},
         CheckCase{"WidthNegative",
                   [] {
-                    return Changed(Dib16(8), 4, {0xF0, 0xFF, 0xFF, 0xFF});
+                    return PatchedBytes(Dib16(8), 4, {0xF0, 0xFF, 0xFF, 0xFF});
                   },
                   F::DibWidth},
-        CheckCase{"HeightZero", [] { return Changed(Dib16(8), 8, {0}); }, F::DibHeight},
-        CheckCase{"Planes2", [] { return Changed(Dib16(8), 12, {2}); }, F::DibPlanes},
-        CheckCase{"BitCount2", [] { return Changed(Dib16(8), 14, {2}); }, F::DibBitCount},
-        CheckCase{"Rle8", [] { return Changed(Dib16(8), 16, {1}); }, F::DibCompression},
+        CheckCase{"HeightZero", [] { return PatchedBytes(Dib16(8), 8, {0}); }, F::DibHeight},
+        CheckCase{"Planes2", [] { return PatchedBytes(Dib16(8), 12, {2}); }, F::DibPlanes},
+        CheckCase{"BitCount2", [] { return PatchedBytes(Dib16(8), 14, {2}); }, F::DibBitCount},
+        CheckCase{"Rle8", [] { return PatchedBytes(Dib16(8), 16, {1}); }, F::DibCompression},
         CheckCase{"ColourRowsShort", [] { return WithoutMask(Dib16(24)); }, F::DibColourBytes, -1},
-        CheckCase{"PaletteShort", [] { return Prefix(Dib16(8), 40 + 1023); }, F::DibColourBytes},
-        CheckCase{"PngSignature", [] { return Changed(MakeSoundPng(16, 16, 6), 6, {0}); }, F::PngSignature},
+        CheckCase{"PaletteShort", [] { return FirstBytes(Dib16(8), 40 + 1023); }, F::DibColourBytes},
+        CheckCase{"PngSignature", [] { return PatchedBytes(MakeSoundPng(16, 16, 6), 6, {0}); }, F::PngSignature},
         CheckCase{"PngTextFirst", [] { return PngWith([](auto& c) {
                                          c.insert(c.begin(), {"tEXt", {'a'}});
                                        }); },
@@ -169,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"PngDepthForType", [] { return PngWith([](auto& c) { c[0].Data[8] = 4; }); }, F::PngHeaderFields},
         CheckCase{"PngCompression", [] { return PngWith([](auto& c) { c[0].Data[10] = 1; }); }, F::PngHeaderFields},
         CheckCase{"PngInterlace2", [] { return PngWith([](auto& c) { c[0].Data[12] = 2; }); }, F::PngHeaderFields},
-        CheckCase{"PngCrc", [] { return Changed(MakeSoundPng(16, 16, 6), 40, {0x55}); }, F::PngChunkCrc},
+        CheckCase{"PngCrc", [] { return PatchedBytes(MakeSoundPng(16, 16, 6), 40, {0x55}); }, F::PngChunkCrc},
         CheckCase{"PngPaletteMissing", [] { return PalettePngWith([](auto& c) { c.erase(c.begin() + 1); }); },
                   F::PngNoPalette},
         CheckCase{"PngPaletteAfterData", [] { return PalettePngWith([](auto& c) { std::swap(c[1], c[2]); }); },

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "exports/exports.h"
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/fixtures.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -323,11 +323,6 @@ void MakeCase(const fs::path& path, Make what, const Bytes& content) {
   if (what == Make::File) WriteDated(path, content);
 }
 
-Bytes FirstBytes(Bytes bytes, size_t count) {
-  bytes.resize(count);
-  return bytes;
-}
-
 // The last image has 10 bytes and nothing follows: fewer than the 44 that must be readable.
 Bytes ShortLastImage() {
   return MakeContainer(ContainerType::Icon, {Dib(16, 4), {Bytes(10, 0x28), IconDirBytes(1, 1, 1)}});
@@ -454,11 +449,6 @@ TEST_P(CanYouHandleThisFileTest, AnswersOneOrZeroAndClosesTheFile) {
   EXPECT_EQ(faults::OpenFiles(), openBefore);
 }
 
-Bytes WithFirstOffset(Bytes bytes, uint32_t offset) {
-  StoreLe32(bytes.data() + 18, offset);
-  return bytes;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanYouHandleThisFileTest,
     ::testing::Combine(
@@ -471,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
             FailureCase{"TwentyOneBytesLikeAHeader", Make::File,
                         FirstBytes(MakeEmptyContainer(ContainerType::Icon), 21), 0},
             FailureCase{"TenBytes", Make::File, FirstBytes(ThreeImages().Container(), 10), 0},
-            FailureCase{"WrongFirstOffset", Make::File, WithFirstOffset(MakeEmptyContainer(ContainerType::Icon), 7), 0},
+            FailureCase{"WrongFirstOffset", Make::File, Patched(MakeEmptyContainer(ContainerType::Icon), 18, 7), 0},
             FailureCase{"PngFile", Make::File, MakePng(32, 32, 6, 200), 0}, FailureCase{"EmptyFile", Make::File, {}, 0},
             FailureCase{"AnimatedCursorHead", Make::File, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'C', 'O', 'N'}, 1},
             FailureCase{"RiffOfOtherForm", Make::File, Bytes{'R', 'I', 'F', 'F', 9, 0, 0, 0, 'W', 'A', 'V', 'E', 0}, 0},
@@ -527,19 +517,13 @@ TEST_P(OpenFaultTest, EveryFailingCallReportsItsStep) {
   fs::path path = folder_ / "faulty.ico";
   WriteDated(path, three.Container());
   std::vector<Expected> entries = three.Entries("faulty");
-  int openBefore = faults::OpenFiles();
   const std::vector<int> stepOrder = {E_EOPEN, E_UNKNOWN_FORMAT, E_BAD_DATA, 0};
   std::vector<size_t> steps;
-  for (unsigned k = 1;; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
-    faults::FailNthCall(k);
-    OpenedArchive archive(path, GetParam());
-    bool injected = faults::FaultsInjected() > 0;
-    std::optional<faults::Call> call = faults::LastInjected();
-    faults::Reset();
-    if (!injected) {
+  SweepFaults([&](FaultRun& run) {
+    OpenedArchive archive = run.Armed([&] { return OpenedArchive(path, GetParam()); });
+    if (!run.Injected()) {
       EXPECT_TRUE(archive.IsOpen());
-      break;
+      return;
     }
     int result = archive.OpenResult();
     if (archive.IsOpen()) {
@@ -550,15 +534,14 @@ TEST_P(OpenFaultTest, EveryFailingCallReportsItsStep) {
     auto step = std::find(stepOrder.begin(), stepOrder.end(), result);
     ASSERT_NE(step, stepOrder.end()) << result;
     steps.push_back(size_t(step - stepOrder.begin()));
-    EXPECT_EQ(result == E_EOPEN, call == faults::Call::OpenForReading);
-    EXPECT_EQ(result == 0, call == faults::Call::ReadTimes);
+    EXPECT_EQ(result == E_EOPEN, run.Failed() == faults::Call::OpenForReading);
+    EXPECT_EQ(result == 0, run.Failed() == faults::Call::ReadTimes);
     if (archive.IsOpen()) {
       Api api = GetParam() == TextKind::Wide ? Api::ReadHeaderExW : Api::ReadHeaderEx;
       for (const Expected& want : entries) ExpectEntry(api, Read(api, archive.Handle()), want, 0);
       EXPECT_EQ(archive.Close(), 0);
     }
-    EXPECT_EQ(faults::OpenFiles(), openBefore);
-  }
+  });
   EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
   EXPECT_EQ(std::set<size_t>(steps.begin(), steps.end()).size(), stepOrder.size()) << "every step was reached";
 }
@@ -566,19 +549,10 @@ TEST_P(OpenFaultTest, EveryFailingCallReportsItsStep) {
 TEST_P(OpenFaultTest, CanYouHandleThisFileSaysNoOnAnyFailure) {
   fs::path path = folder_ / "faulty.ico";
   WriteDated(path, ThreeImages().Container());
-  int openBefore = faults::OpenFiles();
-  for (unsigned k = 1;; ++k) {
-    faults::FailNthCall(k);
-    int result = CanHandle(path, GetParam());
-    bool injected = faults::FaultsInjected() > 0;
-    faults::Reset();
-    EXPECT_EQ(faults::OpenFiles(), openBefore) << k;
-    if (!injected) {
-      EXPECT_EQ(result, 1);
-      break;
-    }
-    EXPECT_EQ(result, 0) << k;
-  }
+  SweepFaults([&](FaultRun& run) {
+    int result = run.Armed([&] { return CanHandle(path, GetParam()); });
+    EXPECT_EQ(result, run.Injected() ? 0 : 1);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenFaultTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),

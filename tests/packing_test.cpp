@@ -3,7 +3,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/fault_switch.h"
+#include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -132,7 +132,7 @@ TEST_P(PackingTest, FolderNamesArePassedOverAndTheirFilesPacked) {
 // What each kind of unsound file gives alone: nothing to pack.
 TEST_P(PackingTest, ListsThatYieldNothingCreateAndChangeNothing) {
   Bytes png = MakePng(16, 16, 6);
-  WriteBytes(source_ / "cut.png", Bytes(png.begin(), png.begin() + 32));
+  WriteBytes(source_ / "cut.png", FirstBytes(png, 32));
   png[12] = 'i';
   WriteBytes(source_ / "no-ihdr.png", png);
   BmpRecipe rle;
@@ -412,38 +412,32 @@ TEST_P(PackingTest, EveryFailingCallLeavesTheOldOrTheNewContainer) {
     ASSERT_EQ(Pack(container, names), 0);
     packedOf[ReadBytes(container)] = part;
   }
-  int openBefore = platform::faults::OpenFiles();
-  for (unsigned k = 1;; ++k) {
+  SweepFaults([&](FaultRun& run) {
     WriteBytes(container, original);
     fs::permissions(container, fs::perms::owner_write, fs::perm_options::remove);
     fs::perms before = fs::status(container).permissions();
     writeSources();
-    platform::faults::FailNthCall(k);
-    int result = Pack(container, list, PK_PACK_MOVE_FILES);
-    bool injected = platform::faults::FaultsInjected() > 0;
-    platform::faults::Reset();
+    int result = run.Armed([&] { return Pack(container, list, PK_PACK_MOVE_FILES); });
     Bytes now = ReadBytes(container);
     unsigned gone = 0;
     for (size_t i = 0; i < list.size(); ++i) gone |= fs::exists(source_ / list[i]) ? 0 : 1u << i;
     if (now == original) {
-      EXPECT_NE(result, 0) << k;
-      EXPECT_EQ(gone, 0u) << k;
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(gone, 0u);
     } else {
       auto found = packedOf.find(now);
-      ASSERT_NE(found, packedOf.end()) << k << ": neither the old container nor a new one";
-      EXPECT_TRUE(result == 0 || result == E_EOPEN) << k << ": " << result;
+      ASSERT_NE(found, packedOf.end()) << "neither the old container nor a new one";
+      EXPECT_TRUE(result == 0 || result == E_EOPEN) << result;
       if (result == 0) {
-        EXPECT_EQ(gone, found->second) << k;
+        EXPECT_EQ(gone, found->second);
       }
-      EXPECT_EQ(gone & ~found->second, 0u) << k << ": a file that was not packed is gone";
+      EXPECT_EQ(gone & ~found->second, 0u) << "a file that was not packed is gone";
     }
     // The new file takes them into the move, so no single refusal can lose them.
-    EXPECT_EQ(fs::status(container).permissions(), before) << k;
-    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"})) << k;
-    EXPECT_EQ(platform::faults::OpenFiles(), openBefore) << k;
+    EXPECT_EQ(fs::status(container).permissions(), before);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"art.ico", "source"}));
     fs::permissions(container, fs::perms::owner_write, fs::perm_options::add);
-    if (!injected) break;
-  }
+  });
 }
 
 // A file that holds a damaged image is passed over whole, by either kind of container:
@@ -459,14 +453,6 @@ Bytes PngOfChunks(std::function<void(std::vector<PngChunk>&)> change, uint8_t co
   std::vector<PngChunk> chunks = SoundPngChunks(16, 16, colorType);
   change(chunks);
   return PngStream(chunks);
-}
-Bytes Cut(Bytes bytes, size_t less) {
-  bytes.resize(bytes.size() - less);
-  return bytes;
-}
-Bytes WithByte(Bytes bytes, size_t at, uint8_t value) {
-  bytes[at] = value;
-  return bytes;
 }
 // A sound image first: the damaged one takes it along.
 Bytes FileOf(ContainerType type, Bytes damaged) {
@@ -506,16 +492,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedSource{"PngWithoutIend", "a.png", [] { return PngOfChunks([](auto& c) { c.pop_back(); }); }},
         DamagedSource{"PngDeflateBroken", "a.png", [] { return PngOfChunks([](auto& c) { c[1].Data[0] ^= 1; }); }},
         DamagedSource{"IconDibBitCount33", "a.ico",
-                      [] { return FileOf(ContainerType::Icon, WithByte(MakeDib(32, 32, 8), 14, 33)); }},
+                      [] { return FileOf(ContainerType::Icon, PatchedBytes(MakeDib(32, 32, 8), 14, {33})); }},
         DamagedSource{"IconDibShort", "a.ico",
-                      [] { return FileOf(ContainerType::Icon, Cut(MakeDib(32, 32, 24), 32 * 4 + 1)); }},
+                      [] { return FileOf(ContainerType::Icon, WithoutLastBytes(MakeDib(32, 32, 24), 32 * 4 + 1)); }},
         DamagedSource{"CursorPngFilterType7", "a.cur",
                       [] {
                         return FileOf(ContainerType::Cursor,
                                       PngStream(WithInflatedByte(SoundPngChunks(48, 48, 6), 48 * 4 + 1, 9)));
                       }},
-        DamagedSource{"BmpBitCount33", "a.bmp", [] { return WithByte(MakeBmp(Bmp(8, 8, 24)), 28, 33); }},
-        DamagedSource{"BmpRowsPastEnd", "a.bmp", [] { return Cut(MakeBmp(Bmp(8, 8, 24)), 1); }}),
+        DamagedSource{"BmpBitCount33", "a.bmp", [] { return PatchedBytes(MakeBmp(Bmp(8, 8, 24)), 28, {33}); }},
+        DamagedSource{"BmpRowsPastEnd", "a.bmp", [] { return WithoutLastBytes(MakeBmp(Bmp(8, 8, 24)), 1); }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PackingTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),
