@@ -26,7 +26,6 @@ struct Catalog {
   size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
     return ComposeEntryName<CharT>(NameBase, FormatEntrySuffix(entry, FrameDigits), out, capacity);
   }
-  void Release() { *this = Catalog(); }
 };
 
 // Reads the directory of a container that passed the container test,
