@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "container/image_check.h"
+#include "container/image_fault.h"
 
 struct z_stream_s;
 
