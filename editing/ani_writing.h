@@ -2,7 +2,7 @@
 #pragma once
 
 #include "container/ani_plan.h"
-#include "container/outcome.h"
+#include "container/copy_outcome.h"
 #include "container/positioned_io.h"
 
 namespace zeb {

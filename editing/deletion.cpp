@@ -1,25 +1,18 @@
 #include "editing/deletion.h"
 
-#include <climits>
 #include <vector>
 
 #include "container/catalog.h"
-#include "container/copy_range.h"
+#include "container/copy_outcome.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"
 #include "editing/ani_writing.h"
 #include "editing/name_match.h"
+#include "wcx/host_progress.h"
 
 namespace zeb {
 
 namespace {
-
-// What the host hears of a deleted image: its size, or the share of all images passed.
-int ReportedDeletion(const IconDirEntry& dir, const TotalShare& share) {
-  if constexpr (wcx::kDeletionReportsTotalPercent) return share.Report();
-  // The host reads negative sizes as percentages: a damaged size must not become one.
-  return dir.BytesInRes > uint32_t(INT_MAX) ? INT_MAX : int(dir.BytesInRes);
-}
 
 // The entries' names as the host listed them, in a field of its size, one at a time.
 template <class CharT>
@@ -37,34 +30,18 @@ class EntryNames {
   CharT name_[wcx::HostText<CharT>::kNameCapacity];
 };
 
-// The deleted images' share of the whole and the reports of kept ones: under their
-// names, with no sizes of their own.
 template <class CharT>
-struct DeletionReport {
-  TotalShare Share;
-  CopyProgress<CharT> Kept;
-
-  DeletionReport(const Catalog<CharT>& catalog, wcx::ProgressProcOf<CharT> progress) {
-    for (const ImageEntry& e : catalog.Entries) Share.Total += e.Dir.BytesInRes;
-    Kept = {progress, nullptr, SizeReport::Nothing};
-    if (wcx::kDeletionReportsTotalPercent) Kept = {progress, nullptr, SizeReport::Share, &Share};
-  }
-  CopyProgress<CharT> KeptAs(const CharT* name) const {
-    CopyProgress<CharT> kept = Kept;
-    kept.Name = name;
-    return kept;
-  }
-  bool Deleted(const IconDirEntry& dir, const CharT* name) {
-    Share.Done += dir.BytesInRes;
-    return Kept.Report(name, ReportedDeletion(dir, Share));
-  }
-};
+uint64_t EntryBytes(const Catalog<CharT>& catalog) {
+  uint64_t total = 0;
+  for (const ImageEntry& e : catalog.Entries) total += e.Dir.BytesInRes;
+  return total;
+}
 
 // The icon or cursor without its deleted images: the kept ones copied behind a new directory.
 template <class CharT>
 Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, size_t remaining,
                    platform::FileHandle container, platform::FileHandle temp, EntryNames<CharT>& names,
-                   DeletionReport<CharT>& report) {
+                   wcx::HostProgress<CharT>& report) {
   std::vector<uint8_t> directory(remaining * IconDirEntry::kBytes);
   uint8_t* nextEntry = directory.data();
   uint64_t offset = IconDirHeader::kBytes + directory.size();
@@ -72,12 +49,12 @@ Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& delet
     const IconDirEntry& dir = catalog.Entries[i].Dir;
     const CharT* name = names(i);
     if (deleted[i]) {
-      if (!report.Deleted(dir, name)) return Outcome::Cancelled;
+      if (!report.Deleted(name, dir.BytesInRes)) return Outcome::Cancelled;
       continue;
     }
     if (offset + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container, dir.ImageOffset, dir.BytesInRes);
-    CopyResult copied =
-        CopyRange<CharT>(container, temp, dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report.KeptAs(name));
+    CopyResult copied = CopyRange(container, temp, dir.ImageOffset, uint32_t(offset), dir.BytesInRes,
+                                  [&](uint32_t bytes) { return report.Kept(name, bytes); });
     if (copied != CopyResult::Copied) return OutcomeOf(copied);
     IconDirEntry moved = dir;
     moved.ImageOffset = uint32_t(offset);
@@ -106,21 +83,22 @@ Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& delet
 template <class CharT>
 Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, const AniPlan& plan,
                       platform::FileHandle container, platform::FileHandle temp, EntryNames<CharT>& names,
-                      DeletionReport<CharT>& report) {
+                      wcx::HostProgress<CharT>& report) {
   size_t reportedUpTo = 0;
   auto reportDeleted = [&](size_t before) {
     for (; reportedUpTo < before && reportedUpTo < deleted.size(); ++reportedUpTo) {
-      if (deleted[reportedUpTo] && !report.Deleted(catalog.Entries[reportedUpTo].Dir, names(reportedUpTo)))
+      if (deleted[reportedUpTo] && !report.Deleted(names(reportedUpTo), catalog.Entries[reportedUpTo].Dir.BytesInRes))
         return false;
     }
     return true;
   };
   Outcome written = WriteAniPlan(plan, temp, [&](const AniPiece& piece, uint32_t at) {
     if (piece.OldFrame == AniPiece::kNoFrame)
-      return OutcomeOf(CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, CopyProgress<CharT>{}));
+      return OutcomeOf(CopyRange(container, temp, piece.Offset, at, piece.Size));
     if (!reportDeleted(piece.OldFrame)) return Outcome::Cancelled;
-    return OutcomeOf(
-        CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, report.KeptAs(names(piece.OldFrame))));
+    const CharT* name = names(piece.OldFrame);
+    return OutcomeOf(CopyRange(container, temp, piece.Offset, at, piece.Size,
+                               [&](uint32_t bytes) { return report.Kept(name, bytes); }));
   });
   if (written != Outcome::Done) return written;
   return reportDeleted(deleted.size()) ? Outcome::Done : Outcome::Cancelled;
@@ -160,7 +138,7 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
 
   std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
   if (!temp) return Outcome::CreateFailed;
-  DeletionReport<CharT> report(catalog, progress);
+  auto report = wcx::HostProgress<CharT>::ForDeletion(progress, EntryBytes(catalog));
   Outcome written = animated ? WriteAnimated(catalog, deleted, *plan, container.Get(), temp->Get(), names, report)
                              : WriteIcons(catalog, deleted, remaining, container.Get(), temp->Get(), names, report);
   if (written != Outcome::Done) return written;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "container/catalog.h"
-#include "container/copy_range.h"
+#include "container/copy_outcome.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"
 #include "editing/ani_writing.h"
@@ -14,6 +14,7 @@
 #include "editing/candidate.h"
 #include "editing/host_list.h"
 #include "editing/name_match.h"
+#include "wcx/host_progress.h"
 
 namespace zeb {
 
@@ -102,22 +103,23 @@ template <class CharT>
 Outcome CopyImage(const Placed<CharT>& image, platform::FileHandle container, platform::FileHandle target,
                   SourceFiles<CharT>& sources, wcx::ProgressProcOf<CharT> progress) {
   const IconDirEntry& dir = image.Dir;
+  wcx::HostProgress<CharT> host(progress);
   if (image.Source == nullptr) {
-    return OutcomeOf(CopyRange<CharT>(container, target, image.From, dir.ImageOffset, dir.BytesInRes,
-                                      {progress, nullptr, SizeReport::Nothing}));
+    return OutcomeOf(CopyRange(container, target, image.From, dir.ImageOffset, dir.BytesInRes,
+                               [&](uint32_t bytes) { return host.Kept(nullptr, bytes); }));
   }
   platform::FileHandle source = sources.Open(*image.Source);
   if (source == nullptr) return Outcome::PackedFileUnreadable;
-  CopyProgress<CharT> reports{progress, image.Source->Path.c_str(), SizeReport::ChunkBytes};
+  auto reports = [&](uint32_t bytes) { return host.Added(image.Source->Path.c_str(), bytes); };
   CopyResult copied;
   if (image.Bitmap != nullptr) {
     std::optional<uint64_t> size = platform::SizeOf(source);
     std::optional<std::vector<uint8_t>> dib =
         size ? MakeIconDib(*image.Bitmap, ByteSource::OfFile(source, *size)) : std::nullopt;
     if (!dib) return Outcome::PackedFileUnreadable;
-    copied = WriteChunks<CharT>(target, dir.ImageOffset, dib->data(), uint32_t(dib->size()), reports);
+    copied = WriteChunks(target, dir.ImageOffset, dib->data(), uint32_t(dib->size()), reports);
   } else {
-    copied = CopyRange<CharT>(source, target, image.From, dir.ImageOffset, dir.BytesInRes, reports);
+    copied = CopyRange(source, target, image.From, dir.ImageOffset, dir.BytesInRes, reports);
   }
   bool readShort = copied == CopyResult::SourceEnded || copied == CopyResult::ReadFailed;
   return readShort ? Outcome::PackedFileUnreadable : OutcomeOf(copied);
@@ -210,10 +212,11 @@ Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& native
   std::optional<TempFile> target = CreateTempBeside(nativePath, "ZEB1");
   if (!target) return Outcome::CreateFailed;
   SourceFiles<CharT> sources;
+  wcx::HostProgress<CharT> host(progress);
   Outcome written = WriteAniPlan(*plan, target->Get(), [&](const AniPiece& piece, uint32_t at) {
     if (piece.Source == AniPiece::From::Container) {
-      return OutcomeOf(CopyRange<CharT>(existing.File.Get(), target->Get(), piece.Offset, at, piece.Size,
-                                        {progress, nullptr, SizeReport::Nothing}));
+      return OutcomeOf(CopyRange(existing.File.Get(), target->Get(), piece.Offset, at, piece.Size,
+                                 [&](uint32_t bytes) { return host.Kept(nullptr, bytes); }));
     }
     const Candidate<CharT>& frame = packed[piece.Packed];
     if (frame.Type == ContainerType::None) {
@@ -230,8 +233,8 @@ Outcome PackFrames(Existing<CharT>& existing, const platform::NativePath& native
     // The file is read again now; one that changed since it was examined fails here.
     platform::FileHandle source = sources.Open(frame);
     if (source == nullptr) return Outcome::PackedFileUnreadable;
-    CopyResult copied = CopyRange<CharT>(source, target->Get(), 0, at, piece.Size,
-                                         {progress, frame.Path.c_str(), SizeReport::ChunkBytes});
+    CopyResult copied = CopyRange(source, target->Get(), 0, at, piece.Size,
+                                  [&](uint32_t bytes) { return host.Added(frame.Path.c_str(), bytes); });
     if (copied == CopyResult::SourceEnded || copied == CopyResult::ReadFailed ||
         (copied == CopyResult::Copied && platform::SizeOf(source) != uint64_t(piece.Size)))
       return Outcome::PackedFileUnreadable;

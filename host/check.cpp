@@ -1,12 +1,12 @@
 #include "host/check.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "container/ani_loading.h"
 #include "container/byte_source.h"
 #include "container/container_head.h"
+#include "container/copy_range.h"
 #include "container/image_check.h"
 #include "host/image_pick.h"
 #include "platform/console.h"
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kCommonSizes[] = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256};
 constexpr int kUsualScreenDepth = 32;
-constexpr size_t kChunkBytes = 65536;
 
 const char* FaultText(ImageFault fault) {
   switch (fault) {
@@ -69,14 +68,8 @@ struct Checked {
 // Feeds the image's bytes, as many as the source holds, to the check.
 Checked CheckEntry(const ByteSource& source, const IconDirEntry& dir) {
   ImageCheck check(dir.BytesInRes);
-  std::vector<uint8_t> chunk(kChunkBytes);
-  uint64_t end = std::min<uint64_t>(uint64_t(dir.ImageOffset) + dir.BytesInRes, source.Size());
-  for (uint64_t at = dir.ImageOffset; at < end;) {
-    uint32_t want = uint32_t(std::min<uint64_t>(kChunkBytes, end - at));
-    if (!source.Read(at, chunk.data(), want)) break;
-    check.Feed(chunk.data(), want);
-    at += want;
-  }
+  ReadRange(source, dir.ImageOffset, dir.BytesInRes,
+            [&](const uint8_t* bytes, uint32_t count) { check.Feed(bytes, count); });
   Checked checked;
   checked.Dir = dir;
   checked.Fault = check.Finish();
