@@ -22,11 +22,4 @@ inline Outcome OutcomeOf(CopyResult result) {
   return Outcome::Cancelled;
 }
 
-// An old image that would carry the result past the format's 32-bit offsets: damage
-// when the file does not hold it (a size that lies), else a result too large.
-inline Outcome OversizeOutcome(platform::FileHandle source, uint32_t position, uint32_t count) {
-  std::optional<uint64_t> size = platform::SizeOf(source);
-  return size && *size < uint64_t(position) + count ? Outcome::ImageMissing : Outcome::TooLarge;
-}
-
 }  // namespace zeb
