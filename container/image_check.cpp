@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "container/byte_source.h"
-#include "container/container_head.h"
+#include "container/container_format.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
 

@@ -14,6 +14,7 @@ enum class Outcome {
   OpenFailed,            // the container or a listed file would not open
   HeadUnreadable,        // the container's first bytes could not be read
   NotAContainer,         // they are not an icon or cursor header, nor an animated cursor's
+  NotEditable,           // a container of a format that is only read
   NoFramesLeft,          // a deletion would leave an animated cursor without frames or steps
   CatalogueUnreadable,   // the directory or an image head lies outside the file
   AttributesUnreadable,  // the container's attributes, needed to hand them on

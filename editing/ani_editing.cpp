@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "container/ani_catalog.h"
 #include "editing/ani_plan.h"
 #include "editing/name_match.h"
 #include "wcx/host_conventions.h"
@@ -32,6 +33,12 @@ AniLayout NewLayout(const CandidateImage& first) {
 }
 
 }  // namespace
+
+template <class CharT>
+Outcome ReadAniForRewrite(const uint8_t (&)[kContainerHeadBytes], ContainerType, TextView<CharT> nameBase,
+                          EditedContainer<CharT>& old) {
+  return ReadAniCatalog(old.File.Get(), nameBase, old.Images, old.Animation);
+}
 
 template <class CharT>
 Outcome PlanAniDeletion(const EditedContainer<CharT>& old, const std::vector<bool>& deleted, RewritePlan& plan) {
@@ -106,6 +113,10 @@ Outcome PlanAniPacking(const EditedContainer<CharT>& old, const std::vector<List
   return Outcome::Done;
 }
 
+template Outcome ReadAniForRewrite(const uint8_t (&)[kContainerHeadBytes], ContainerType, TextView<char>,
+                                   EditedContainer<char>&);
+template Outcome ReadAniForRewrite(const uint8_t (&)[kContainerHeadBytes], ContainerType, TextView<platform::WideChar>,
+                                   EditedContainer<platform::WideChar>&);
 template Outcome PlanAniDeletion(const EditedContainer<char>&, const std::vector<bool>&, RewritePlan&);
 template Outcome PlanAniDeletion(const EditedContainer<platform::WideChar>&, const std::vector<bool>&, RewritePlan&);
 template Outcome PlanAniPacking(const EditedContainer<char>&, const std::vector<ListedFile<char>>&, RewritePlan&,

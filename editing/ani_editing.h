@@ -8,6 +8,11 @@
 
 namespace zeb {
 
+// Reads the old file's catalogue and its chunks, which its planners rewrite.
+template <class CharT>
+Outcome ReadAniForRewrite(const uint8_t (&head)[kContainerHeadBytes], ContainerType kind, TextView<CharT> nameBase,
+                          EditedContainer<CharT>& old);
+
 // The file without its deleted frames and their steps; NoFramesLeft when no frame, or no
 // step that shows one, would stay.
 template <class CharT>

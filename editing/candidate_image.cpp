@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "container/container_head.h"
+#include "container/container_format.h"
 #include "container/png_head.h"
 
 namespace zeb {

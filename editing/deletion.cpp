@@ -4,8 +4,7 @@
 
 #include "container/catalog.h"
 #include "container/replace.h"
-#include "editing/ani_editing.h"
-#include "editing/icon_editing.h"
+#include "editing/container_editors.h"
 #include "editing/name_match.h"
 #include "editing/plan_writing.h"
 #include "wcx/host_progress.h"
@@ -74,11 +73,10 @@ class DeletionReports {
 template <class CharT>
 Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, EditedContainer<CharT>& old,
                 const CharT* deleteList, wcx::ProgressProcOf<CharT> progress) {
-  Catalog<CharT>& catalog = old.Images;
-  if (Outcome read = ReadCatalog<CharT>(old.File.Get(), EntryNameBase(containerPath), catalog); read != Outcome::Done)
+  const ContainerEditor<CharT>* editor = nullptr;
+  if (Outcome read = ReadForRewrite<CharT>(EntryNameBase(containerPath), old, editor); read != Outcome::Done)
     return read;
-  old.Animation = std::move(catalog.Animation);
-  bool animated = catalog.Type == ContainerType::Animated;
+  const Catalog<CharT>& catalog = old.Images;
   // Without its attributes the rewritten container could not be given them back.
   std::optional<uint32_t> savedAttributes = platform::ReadAttributes(nativePath);
   if (!savedAttributes) return Outcome::AttributesUnreadable;
@@ -94,8 +92,7 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
   }
   if (remaining == count) return Outcome::Done;
   RewritePlan plan;
-  Outcome planned = animated ? PlanAniDeletion(old, deleted, plan) : PlanIconDeletion(old, deleted, plan);
-  if (planned != Outcome::Done) return planned;
+  if (Outcome planned = editor->PlanDeletion(old, deleted, plan); planned != Outcome::Done) return planned;
 
   std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
   if (!temp) return Outcome::CreateFailed;

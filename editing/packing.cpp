@@ -4,10 +4,8 @@
 
 #include "container/catalog.h"
 #include "container/replace.h"
-#include "editing/ani_editing.h"
+#include "editing/container_editors.h"
 #include "editing/host_list.h"
-#include "editing/icon_editing.h"
-#include "editing/name_match.h"
 #include "editing/plan_writing.h"
 #include "wcx/host_progress.h"
 
@@ -19,27 +17,18 @@ namespace {
 // an empty one whose type comes from its extension.
 template <class CharT>
 Outcome ReadExisting(const CharT* containerPath, const platform::NativePath& nativePath, EditedContainer<CharT>& old,
-                     uint32_t& attributes) {
+                     const ContainerEditor<CharT>*& editor, uint32_t& attributes) {
   old.File = platform::UniqueFile(platform::OpenForReading(nativePath));
   if (!old.File) {
     // A file that is there but will not open must not be replaced by the new images alone.
     if (platform::ReadAttributes(nativePath)) return Outcome::OpenFailed;
-    std::basic_string_view<CharT> path(containerPath);
-    std::optional<size_t> dot = ExtensionPart(path);
-    auto extensionIs = [&](char a, char b, char c) {
-      const CharT extension[] = {CharT('.'), CharT(a), CharT(b), CharT(c), 0};
-      return dot && CompareNoCase(path.data() + *dot, extension) == 0;
-    };
-    old.Images.Type = extensionIs('C', 'U', 'R')   ? ContainerType::Cursor
-                      : extensionIs('A', 'N', 'I') ? ContainerType::Animated
-                                                   : ContainerType::Icon;
+    old.Images.Type = NewContainerKind(containerPath);
+    editor = EditorOf<CharT>(old.Images.Type);
     attributes = platform::NewFileAttributes();
     return Outcome::Done;
   }
-  if (Outcome read = ReadCatalog<CharT>(old.File.Get(), EntryNameBase(containerPath), old.Images);
-      read != Outcome::Done)
+  if (Outcome read = ReadForRewrite<CharT>(EntryNameBase(containerPath), old, editor); read != Outcome::Done)
     return read;
-  old.Animation = std::move(old.Images.Animation);
   std::optional<uint32_t> read = platform::ReadAttributes(nativePath);
   if (!read) return Outcome::AttributesUnreadable;
   attributes = *read;
@@ -74,17 +63,17 @@ template <class CharT>
 Outcome Pack(const CharT* containerPath, const platform::NativePath& nativePath, const CharT* sourceFolder,
              const CharT* addList, int flags, wcx::ProgressProcOf<CharT> progress) {
   EditedContainer<CharT> old;
+  const ContainerEditor<CharT>* editor = nullptr;
   uint32_t attributes = 0;
-  if (Outcome read = ReadExisting(containerPath, nativePath, old, attributes); read != Outcome::Done) return read;
+  if (Outcome read = ReadExisting(containerPath, nativePath, old, editor, attributes); read != Outcome::Done)
+    return read;
   if (CountFileNames(addList, platform::kSeparator) == 0) return Outcome::NoFiles;
   std::vector<ListedFile<CharT>> files = ExamineListed(sourceFolder, addList, old.File.Get());
 
   RewritePlan plan;
   // Made now: once the container is replaced, nothing may fail for want of memory.
   std::vector<bool> taken(files.size());
-  Outcome planned = old.Images.Type == ContainerType::Animated ? PlanAniPacking(old, files, plan, taken)
-                                                               : PlanIconPacking(old, files, plan, taken);
-  if (planned != Outcome::Done) return planned;
+  if (Outcome planned = editor->PlanPacking(old, files, plan, taken); planned != Outcome::Done) return planned;
   std::vector<PackedSource> sources;
   sources.reserve(files.size());
   for (const ListedFile<CharT>& file : files) {
