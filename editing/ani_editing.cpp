@@ -32,14 +32,15 @@ AniLayout NewLayout(const CandidateImage& first) {
   return layout;
 }
 
-}  // namespace
-
+// The catalogue, and the chunks that the planners rewrite.
 template <class CharT>
 Outcome ReadAniForRewrite(const uint8_t (&)[kContainerHeadBytes], ContainerType, TextView<CharT> nameBase,
                           EditedContainer<CharT>& old) {
   return ReadAniCatalog(old.File.Get(), nameBase, old.Images, old.Animation);
 }
 
+// The file without its deleted frames and their steps; NoFramesLeft when no frame, or no
+// step that shows one, would stay.
 template <class CharT>
 Outcome PlanAniDeletion(const EditedContainer<CharT>& old, const std::vector<bool>& deleted, RewritePlan& plan) {
   AniEdit edit;
@@ -53,6 +54,11 @@ Outcome PlanAniDeletion(const EditedContainer<CharT>& old, const std::vector<boo
   return Outcome::Done;
 }
 
+// The file with the listed files as frames: one listed under a frame's name takes that
+// frame's place and keeps its steps (of several for one frame, the first); every other
+// becomes a new last frame with a step of its own. An icon or cursor file is a frame
+// whole; a PNG or BMP file becomes the one-image file of the frames' kind. Files that do
+// not go in stay where they are.
 template <class CharT>
 Outcome PlanAniPacking(const EditedContainer<CharT>& old, const std::vector<ListedFile<CharT>>& files,
                        RewritePlan& plan, std::vector<bool>& taken) {
@@ -113,15 +119,16 @@ Outcome PlanAniPacking(const EditedContainer<CharT>& old, const std::vector<List
   return Outcome::Done;
 }
 
-template Outcome ReadAniForRewrite(const uint8_t (&)[kContainerHeadBytes], ContainerType, TextView<char>,
-                                   EditedContainer<char>&);
-template Outcome ReadAniForRewrite(const uint8_t (&)[kContainerHeadBytes], ContainerType, TextView<platform::WideChar>,
-                                   EditedContainer<platform::WideChar>&);
-template Outcome PlanAniDeletion(const EditedContainer<char>&, const std::vector<bool>&, RewritePlan&);
-template Outcome PlanAniDeletion(const EditedContainer<platform::WideChar>&, const std::vector<bool>&, RewritePlan&);
-template Outcome PlanAniPacking(const EditedContainer<char>&, const std::vector<ListedFile<char>>&, RewritePlan&,
-                                std::vector<bool>&);
-template Outcome PlanAniPacking(const EditedContainer<platform::WideChar>&,
-                                const std::vector<ListedFile<platform::WideChar>>&, RewritePlan&, std::vector<bool>&);
+}  // namespace
+
+template <class CharT>
+const ContainerEditor<CharT>& AniEditor() {
+  static const ContainerEditor<CharT> editor{
+      {{ContainerType::Animated, "ANI"}}, ReadAniForRewrite<CharT>, PlanAniDeletion<CharT>, PlanAniPacking<CharT>};
+  return editor;
+}
+
+template const ContainerEditor<char>& AniEditor();
+template const ContainerEditor<platform::WideChar>& AniEditor();
 
 }  // namespace zeb

@@ -1,5 +1,7 @@
 #include "editing/container_editors.h"
 
+#include <array>
+
 #include "container/container_format.h"
 #include "editing/ani_editing.h"
 #include "editing/icon_editing.h"
@@ -9,30 +11,20 @@ namespace zeb {
 
 namespace {
 
-// The reading of a format whose planners need no more than its catalogue.
+// Every format that is edited; the row of each is in its own file.
 template <class CharT>
-Outcome ReadCatalogOnly(const uint8_t (&head)[kContainerHeadBytes], ContainerType kind, TextView<CharT> nameBase,
-                        EditedContainer<CharT>& old) {
-  return FormatOf(kind)->Reader<CharT>()(head, old.File.Get(), kind, nameBase, old.Images);
+std::array<const ContainerEditor<CharT>*, 2> Editors() {
+  return {&IconEditor<CharT>(), &AniEditor<CharT>()};
 }
-
-template <class CharT>
-const ContainerEditor<CharT> kContainerEditors[] = {
-    {{{ContainerType::Icon, "ICO"}, {ContainerType::Cursor, "CUR"}},
-     ReadCatalogOnly<CharT>,
-     PlanIconDeletion<CharT>,
-     PlanIconPacking<CharT>},
-    {{{ContainerType::Animated, "ANI"}}, ReadAniForRewrite<CharT>, PlanAniDeletion<CharT>, PlanAniPacking<CharT>},
-};
 
 }  // namespace
 
 template <class CharT>
 const ContainerEditor<CharT>* EditorOf(ContainerType kind) {
   if (kind == ContainerType::None) return nullptr;
-  for (const ContainerEditor<CharT>& editor : kContainerEditors<CharT>) {
-    for (const auto& edited : editor.Kinds) {
-      if (edited.Type == kind) return &editor;
+  for (const ContainerEditor<CharT>* editor : Editors<CharT>()) {
+    for (const auto& edited : editor->Kinds) {
+      if (edited.Type == kind) return editor;
     }
   }
   return nullptr;
@@ -55,8 +47,8 @@ ContainerType NewContainerKind(const CharT* path) {
   std::basic_string_view<CharT> name(path);
   std::optional<size_t> dot = ExtensionPart(name);
   if (dot) {
-    for (const ContainerEditor<CharT>& editor : kContainerEditors<CharT>) {
-      for (const auto& edited : editor.Kinds) {
+    for (const ContainerEditor<CharT>* editor : Editors<CharT>()) {
+      for (const auto& edited : editor->Kinds) {
         const char* e = edited.Extension;
         const CharT extension[] = {CharT('.'), CharT(e[0]), CharT(e[1]), CharT(e[2]), 0};
         if (edited.Type != ContainerType::None && CompareNoCase(name.data() + *dot, extension) == 0) return edited.Type;

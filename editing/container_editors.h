@@ -4,32 +4,10 @@
 // only read has none, and its containers are not edited.
 #pragma once
 
-#include <vector>
-
-#include "container/icon_format.h"
 #include "container/outcome.h"
-#include "editing/rewrite_inputs.h"
-#include "editing/rewrite_plan.h"
+#include "editing/container_editor.h"
 
 namespace zeb {
-
-template <class CharT>
-struct ContainerEditor {
-  struct Kind {
-    ContainerType Type = ContainerType::None;
-    char Extension[4] = {};  // that names a new container of the kind, as "ICO"
-  };
-  Kind Kinds[2];  // the kinds it edits, None after the last
-  // Reads the old file, open in `old`, of `kind` and with its head read, for a rewrite:
-  // Done, NotAContainer or CatalogueUnreadable.
-  Outcome (*Read)(const uint8_t (&head)[kContainerHeadBytes], ContainerType kind, TextView<CharT> nameBase,
-                  EditedContainer<CharT>& old);
-  // Plan the container without its deleted entries (one flag per entry), and with the
-  // listed files packed into it, saying which files went in whole (one flag per file).
-  Outcome (*PlanDeletion)(const EditedContainer<CharT>& old, const std::vector<bool>& deleted, RewritePlan& plan);
-  Outcome (*PlanPacking)(const EditedContainer<CharT>& old, const std::vector<ListedFile<CharT>>& files,
-                         RewritePlan& plan, std::vector<bool>& taken);
-};
 
 // The editor of a kind; none for a kind that is only read, or None.
 template <class CharT>

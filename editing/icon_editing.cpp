@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "container/container_format.h"
 #include "editing/icon_plan.h"
 
 namespace zeb {
@@ -11,12 +12,19 @@ namespace {
 
 constexpr uint32_t kMostImages = 65535;
 
+// An image of the old file, from where it is there.
 PlacedImage OldImage(const ImageEntry& entry, uint32_t index) {
   return {entry.Dir, {Piece::From::Container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, 0, index}};
 }
 
-}  // namespace
+// Icons and cursors are rewritten from their catalogue alone.
+template <class CharT>
+Outcome ReadIconForRewrite(const uint8_t (&head)[kContainerHeadBytes], ContainerType kind, TextView<CharT> nameBase,
+                           EditedContainer<CharT>& old) {
+  return FormatOf(kind)->Reader<CharT>()(head, old.File.Get(), kind, nameBase, old.Images);
+}
 
+// The file without its deleted images, the others in their order.
 template <class CharT>
 Outcome PlanIconDeletion(const EditedContainer<CharT>& old, const std::vector<bool>& deleted, RewritePlan& plan) {
   const std::vector<ImageEntry>& entries = old.Images.Entries;
@@ -28,6 +36,10 @@ Outcome PlanIconDeletion(const EditedContainer<CharT>& old, const std::vector<bo
   return PlanIconFile(old.Images.Type, kept, old.File.Get(), plan);
 }
 
+// The file with the listed files' images: an image with the key of a packed one is
+// dropped for it, and of several packed images with one key the first in list order
+// goes in. All are written in descending key order, equal keys (which only the old
+// file's images share) in their order. A file goes in whole when all its images do.
 template <class CharT>
 Outcome PlanIconPacking(const EditedContainer<CharT>& old, const std::vector<ListedFile<CharT>>& files,
                         RewritePlan& plan, std::vector<bool>& taken) {
@@ -67,11 +79,18 @@ Outcome PlanIconPacking(const EditedContainer<CharT>& old, const std::vector<Lis
   return PlanIconFile(type, placed, old.File.Get(), plan);
 }
 
-template Outcome PlanIconDeletion(const EditedContainer<char>&, const std::vector<bool>&, RewritePlan&);
-template Outcome PlanIconDeletion(const EditedContainer<platform::WideChar>&, const std::vector<bool>&, RewritePlan&);
-template Outcome PlanIconPacking(const EditedContainer<char>&, const std::vector<ListedFile<char>>&, RewritePlan&,
-                                 std::vector<bool>&);
-template Outcome PlanIconPacking(const EditedContainer<platform::WideChar>&,
-                                 const std::vector<ListedFile<platform::WideChar>>&, RewritePlan&, std::vector<bool>&);
+}  // namespace
+
+template <class CharT>
+const ContainerEditor<CharT>& IconEditor() {
+  static const ContainerEditor<CharT> editor{{{ContainerType::Icon, "ICO"}, {ContainerType::Cursor, "CUR"}},
+                                             ReadIconForRewrite<CharT>,
+                                             PlanIconDeletion<CharT>,
+                                             PlanIconPacking<CharT>};
+  return editor;
+}
+
+template const ContainerEditor<char>& IconEditor();
+template const ContainerEditor<platform::WideChar>& IconEditor();
 
 }  // namespace zeb
