@@ -35,19 +35,16 @@ demo_list() {
 if [[ -x dist/wcxhost64.exe ]]; then
   demo_list "64-bit DLL under Wine" cmake/wine-run dist/wcxhost64.exe dist/zeb.wcx64 list "$sample"
 else
-  echo "demo: dist/wcxhost64.exe is not built yet (host/ has no wcxhost target); no Windows listing"
+  echo "demo: dist/wcxhost64.exe is missing; no Windows listing"
 fi
 if [[ -x dist/linux/wcxhost ]]; then
   demo_list "Linux build" dist/linux/wcxhost dist/linux/zeb.wcx list "$sample"
 else
-  echo "demo: dist/linux/wcxhost is not built yet (host/ has no wcxhost target); no Linux listing"
+  echo "demo: dist/linux/wcxhost is missing; no Linux listing"
 fi
 ((demo_failed == 0)) || exit 1
 
-# ---- Release packaging and the About-box screenshot --------------------------------------
-# Called here once they exist: scripts/package.sh (the release zips in dist/) and the
-# screenshot script.
-# ------------------------------------------------------------------------------------------
+# Release packaging (the zips in dist/) and the About-box screenshot (dist/about.png).
 scripts/package.sh || exit 1
 scripts/about-screenshot.sh || exit 1
 

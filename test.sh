@@ -9,8 +9,6 @@ cd "$ZEB_ROOT" || exit 1
 
 summary=()
 any_failed=0
-tests_passed=0
-tests_failed=0
 declare -A part_ok
 
 # part NAME COMMAND...: runs one part and records its result and time.
@@ -42,22 +40,16 @@ needs() {
   fi
 }
 
+# The part fails with ctest; its detail is ctest's own summary line.
 run_ctest() {
-  local preset=$1 log=$ZEB_LOGS/ctest-$1.log rc line
+  local preset=$1 log=$ZEB_LOGS/ctest-$1.log rc
   shift
   echo "tests $preset: ctest --preset $preset"
   mkdir -p "$ZEB_LOGS"
   env "$@" ctest --preset "$preset" --parallel "$(nproc)" --timeout 900 --no-tests=error 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
-  line=$(grep -Eo '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [[ $line =~ ^([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+)$ ]]; then
-    local failed=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]}
-    tests_passed=$((tests_passed + total - failed))
-    tests_failed=$((tests_failed + failed))
-    part_detail="$((total - failed)) passed, $failed failed"
-  else
-    part_detail="ctest gave no result (exit $rc)"
-  fi
+  part_detail=$(grep -E 'tests passed, ' "$log" | tail -n 1)
+  [[ -n $part_detail ]] || part_detail="ctest gave no summary (exit $rc)"
   return $rc
 }
 
@@ -117,5 +109,4 @@ part format check_format
 echo
 echo "Summary ($((SECONDS / 60))m $((SECONDS % 60))s):"
 printf '%s\n' "${summary[@]}"
-echo "tests: $tests_passed passed, $tests_failed failed"
 exit $any_failed

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "container/container_head.h"
+#include "container/container_format.h"
 #include "container/positioned_io.h"
 #include "platform/unique_file.h"
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "container/ani_loading.h"
-#include "container/container_head.h"
 #include "container/positioned_io.h"
 
 namespace zeb {
@@ -65,58 +63,6 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   out = std::move(catalog);
   return true;
 }
-
-template <class CharT>
-void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>& out) {
-  Catalog<CharT> catalog;
-  catalog.NameBase.assign(nameBase.data(), nameBase.size());
-  catalog.Type = ContainerType::Animated;
-  catalog.FrameDigits = FrameDigits(layout.Frames.size());
-  catalog.Entries.reserve(layout.Frames.size());
-  for (size_t i = 0; i < layout.Frames.size(); ++i) {
-    const AniFrame& frame = layout.Frames[i];
-    ImageEntry e;
-    e.Dir.ImageOffset = frame.Data.Offset;
-    e.Dir.BytesInRes = frame.Data.Size;
-    e.UnpackedSize = frame.Data.Size;
-    e.Kind = frame.Type == ContainerType::Cursor ? EntryKind::CursorFrame : EntryKind::IconFrame;
-    e.Frame = uint32_t(i);
-    catalog.Entries.push_back(e);
-  }
-  catalog.Unloadable = JudgeAniLoading(layout).Fault != AniLoadFault::None;
-  catalog.Animation = std::move(layout);
-  out = std::move(catalog);
-}
-
-template <class CharT>
-Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out) {
-  uint8_t head[kContainerHeadBytes] = {};
-  std::optional<ContainerType> read = ReadContainerHead(file, head);
-  if (!read) return Outcome::HeadUnreadable;
-  ContainerType type = *read;
-  if (type == ContainerType::Animated) {
-    std::optional<uint64_t> size = platform::SizeOf(file);
-    if (!size) return Outcome::CatalogueUnreadable;
-    AniLayout layout;
-    switch (ReadAniLayout(ByteSource::OfFile(file, *size), layout)) {
-      case AniReadOutcome::Read:
-        BuildAniCatalog(std::move(layout), nameBase, out);
-        return Outcome::Done;
-      case AniReadOutcome::Unknown:
-        return Outcome::NotAContainer;
-      case AniReadOutcome::Damaged:
-        return Outcome::CatalogueUnreadable;
-    }
-  }
-  if (type == ContainerType::None) return Outcome::NotAContainer;
-  return BuildCatalog(head, file, nameBase, type, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
-}
-
-template Outcome ReadCatalog(platform::FileHandle, TextView<char>, Catalog<char>&);
-template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
-
-template void BuildAniCatalog(AniLayout, TextView<char>, Catalog<char>&);
-template void BuildAniCatalog(AniLayout, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 
 template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<char>, ContainerType,
                            Catalog<char>&);

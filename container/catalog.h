@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "container/ani_layout.h"
 #include "container/entry_name.h"
 #include "container/image_entry.h"
-#include "container/outcome.h"
 #include "platform/file.h"
 
 namespace zeb {
@@ -19,14 +17,12 @@ struct Catalog {
   std::vector<ImageEntry> Entries;
   ContainerType Type = ContainerType::None;
   uint32_t FrameDigits = 0;  // of an animated cursor's frame names
-  AniLayout Animation;       // of an animated cursor, what a rewrite keeps
   bool Unloadable = false;   // an animated cursor that the system does not load as a whole
 
   // The entry's name as listed, in a buffer of the host's size.
   size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
     return ComposeEntryName<CharT>(NameBase, FormatEntrySuffix(entry, FrameDigits), out, capacity);
   }
-  void Release() { *this = Catalog(); }
 };
 
 // Reads the directory of a container that passed the container test,
@@ -35,15 +31,5 @@ struct Catalog {
 template <class CharT>
 bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
                   ContainerType type, Catalog<CharT>& out);
-
-// The catalogue of an animated cursor: one entry per frame, stored whole. The layout
-// goes with it, and whether the system loads the file.
-template <class CharT>
-void BuildAniCatalog(AniLayout layout, TextView<CharT> nameBase, Catalog<CharT>& out);
-
-// Recognises the open file and builds its catalogue, of whichever kind: Done,
-// HeadUnreadable, NotAContainer or CatalogueUnreadable. On failure `out` is left as it was.
-template <class CharT>
-Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out);
 
 }  // namespace zeb

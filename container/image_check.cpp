@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "container/byte_source.h"
-#include "container/container_head.h"
+#include "container/container_format.h"
+#include "container/copy_range.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
 
@@ -112,14 +113,8 @@ ImageFault CheckImage(const uint8_t* data, size_t count, uint32_t size, ImageFac
 
 ImageFault CheckImageAt(const ByteSource& source, uint64_t offset, uint32_t size, ImageFacts* facts) {
   ImageCheck check(size);
-  uint8_t chunk[16384];
-  uint64_t end = std::min<uint64_t>(offset + size, source.Size());
-  for (uint64_t at = offset; at < end;) {
-    uint32_t want = uint32_t(std::min<uint64_t>(sizeof chunk, end - at));
-    if (!source.Read(at, chunk, want)) break;
-    check.Feed(chunk, want);
-    at += want;
-  }
+  // What the source does not hold the check finds missing.
+  ReadRange(source, offset, size, [&](const uint8_t* bytes, uint32_t count) { check.Feed(bytes, count); });
   ImageFault fault = check.Finish();
   if (facts != nullptr) *facts = check.Facts();
   return fault;

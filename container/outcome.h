@@ -2,8 +2,6 @@
 // host's result code, each by a table of its own.
 #pragma once
 
-#include "container/copy_range.h"
-
 namespace zeb {
 
 enum class Outcome {
@@ -16,6 +14,7 @@ enum class Outcome {
   OpenFailed,            // the container or a listed file would not open
   HeadUnreadable,        // the container's first bytes could not be read
   NotAContainer,         // they are not an icon or cursor header, nor an animated cursor's
+  NotEditable,           // a container of a format that is only read
   NoFramesLeft,          // a deletion would leave an animated cursor without frames or steps
   CatalogueUnreadable,   // the directory or an image head lies outside the file
   AttributesUnreadable,  // the container's attributes, needed to hand them on
@@ -31,29 +30,5 @@ enum class Outcome {
   PackedFileUnreadable,  // a file to pack could not be read again when its data was copied
   SourceNotRemoved,      // a packed file could not be deleted after a move
 };
-
-// A copy that did not run through, as the outcome of the call that made it.
-inline Outcome OutcomeOf(CopyResult result) {
-  switch (result) {
-    case CopyResult::Copied:
-      return Outcome::Done;
-    case CopyResult::SourceEnded:
-      return Outcome::ImageMissing;
-    case CopyResult::ReadFailed:
-      return Outcome::ReadFailed;
-    case CopyResult::WriteShort:
-      return Outcome::WriteShort;
-    case CopyResult::Cancelled:
-      break;
-  }
-  return Outcome::Cancelled;
-}
-
-// An old image that would carry the result past the format's 32-bit offsets: damage
-// when the file does not hold it (a size that lies), else a result too large.
-inline Outcome OversizeOutcome(platform::FileHandle source, uint32_t position, uint32_t count) {
-  std::optional<uint64_t> size = platform::SizeOf(source);
-  return size && *size < uint64_t(position) + count ? Outcome::ImageMissing : Outcome::TooLarge;
-}
 
 }  // namespace zeb

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "container/image_check.h"
+#include "container/image_fault.h"
 
 struct z_stream_s;
 

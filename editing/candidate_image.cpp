@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "container/container_head.h"
+#include "container/container_format.h"
 #include "container/image_check.h"
+#include "container/png_head.h"
 
 namespace zeb {
 

@@ -1,25 +1,17 @@
 #include "editing/deletion.h"
 
-#include <climits>
 #include <vector>
 
 #include "container/catalog.h"
-#include "container/copy_range.h"
-#include "container/positioned_io.h"
 #include "container/replace.h"
-#include "editing/ani_writing.h"
+#include "editing/container_editors.h"
 #include "editing/name_match.h"
+#include "editing/plan_writing.h"
+#include "wcx/host_progress.h"
 
 namespace zeb {
 
 namespace {
-
-// What the host hears of a deleted image: its size, or the share of all images passed.
-int ReportedDeletion(const IconDirEntry& dir, const TotalShare& share) {
-  if constexpr (wcx::kDeletionReportsTotalPercent) return share.Report();
-  // The host reads negative sizes as percentages: a damaged size must not become one.
-  return dir.BytesInRes > uint32_t(INT_MAX) ? INT_MAX : int(dir.BytesInRes);
-}
 
 // The entries' names as the host listed them, in a field of its size, one at a time.
 template <class CharT>
@@ -37,103 +29,54 @@ class EntryNames {
   CharT name_[wcx::HostText<CharT>::kNameCapacity];
 };
 
-// The deleted images' share of the whole and the reports of kept ones: under their
-// names, with no sizes of their own.
 template <class CharT>
-struct DeletionReport {
-  TotalShare Share;
-  CopyProgress<CharT> Kept;
-
-  DeletionReport(const Catalog<CharT>& catalog, wcx::ProgressProcOf<CharT> progress) {
-    for (const ImageEntry& e : catalog.Entries) Share.Total += e.Dir.BytesInRes;
-    Kept = {progress, nullptr, SizeReport::Nothing};
-    if (wcx::kDeletionReportsTotalPercent) Kept = {progress, nullptr, SizeReport::Share, &Share};
-  }
-  CopyProgress<CharT> KeptAs(const CharT* name) const {
-    CopyProgress<CharT> kept = Kept;
-    kept.Name = name;
-    return kept;
-  }
-  bool Deleted(const IconDirEntry& dir, const CharT* name) {
-    Share.Done += dir.BytesInRes;
-    return Kept.Report(name, ReportedDeletion(dir, Share));
-  }
-};
-
-// The icon or cursor without its deleted images: the kept ones copied behind a new directory.
-template <class CharT>
-Outcome WriteIcons(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, size_t remaining,
-                   platform::FileHandle container, platform::FileHandle temp, EntryNames<CharT>& names,
-                   DeletionReport<CharT>& report) {
-  std::vector<uint8_t> directory(remaining * IconDirEntry::kBytes);
-  uint8_t* nextEntry = directory.data();
-  uint64_t offset = IconDirHeader::kBytes + directory.size();
-  for (size_t i = 0; i < catalog.Entries.size(); ++i) {
-    const IconDirEntry& dir = catalog.Entries[i].Dir;
-    const CharT* name = names(i);
-    if (deleted[i]) {
-      if (!report.Deleted(dir, name)) return Outcome::Cancelled;
-      continue;
-    }
-    if (offset + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container, dir.ImageOffset, dir.BytesInRes);
-    CopyResult copied =
-        CopyRange<CharT>(container, temp, dir.ImageOffset, uint32_t(offset), dir.BytesInRes, report.KeptAs(name));
-    if (copied != CopyResult::Copied) return OutcomeOf(copied);
-    IconDirEntry moved = dir;
-    moved.ImageOffset = uint32_t(offset);
-    moved.Store(nextEntry);
-    nextEntry += IconDirEntry::kBytes;
-    offset += dir.BytesInRes;
-  }
-
-  uint8_t header[OneImageHeader::kBytes];
-  uint32_t headerBytes = IconDirHeader::kBytes;
-  if (remaining == 0) {
-    OneImageHeader::Empty(catalog.Type).Store(header);
-    headerBytes = OneImageHeader::kBytes;
-  } else {
-    IconDirHeader{0, static_cast<uint16_t>(catalog.Type), static_cast<uint16_t>(remaining)}.Store(header);
-  }
-  if (!WriteAt(temp, header, 0, headerBytes) ||
-      (remaining != 0 && !WriteAt(temp, directory.data(), IconDirHeader::kBytes, uint32_t(directory.size()))))
-    return Outcome::WriteShort;
-  return Outcome::Done;
+uint64_t EntryBytes(const Catalog<CharT>& catalog) {
+  uint64_t total = 0;
+  for (const ImageEntry& e : catalog.Entries) total += e.Dir.BytesInRes;
+  return total;
 }
 
-// The animated cursor without its deleted frames and their steps. Deleted frames are
-// reported in their place among the kept ones; chunks that are no frames pass unreported,
-// as the host hears only of entries.
+// What the host hears of a deletion: each deleted entry in its place among the kept ones,
+// before the first kept one after it (the last ones at the end), and each chunk of a kept
+// one under its name. Pieces of no entry, an animated cursor's chunks that are no frames,
+// pass unheard: the host hears only of entries.
 template <class CharT>
-Outcome WriteAnimated(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, const AniPlan& plan,
-                      platform::FileHandle container, platform::FileHandle temp, EntryNames<CharT>& names,
-                      DeletionReport<CharT>& report) {
-  size_t reportedUpTo = 0;
-  auto reportDeleted = [&](size_t before) {
-    for (; reportedUpTo < before && reportedUpTo < deleted.size(); ++reportedUpTo) {
-      if (deleted[reportedUpTo] && !report.Deleted(catalog.Entries[reportedUpTo].Dir, names(reportedUpTo)))
+class DeletionReports {
+ public:
+  DeletionReports(const Catalog<CharT>& catalog, const std::vector<bool>& deleted, wcx::ProgressProcOf<CharT> callback)
+      : catalog_(catalog),
+        deleted_(deleted),
+        names_(catalog),
+        host_(wcx::HostProgress<CharT>::ForDeletion(callback, EntryBytes(catalog))) {}
+  bool Chunk(const Piece& piece, uint32_t bytes) {
+    if (piece.OldEntry == Piece::kNoEntry) return true;
+    return DeletedBefore(piece.OldEntry) && host_.Kept(names_(piece.OldEntry), bytes);
+  }
+  // Reports the deleted entries before `entry` not yet reported.
+  bool DeletedBefore(size_t entry) {
+    for (; reported_ < entry && reported_ < deleted_.size(); ++reported_) {
+      if (deleted_[reported_] && !host_.Deleted(names_(reported_), catalog_.Entries[reported_].Dir.BytesInRes))
         return false;
     }
     return true;
-  };
-  Outcome written = WriteAniPlan(plan, temp, [&](const AniPiece& piece, uint32_t at) {
-    if (piece.OldFrame == AniPiece::kNoFrame)
-      return OutcomeOf(CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, CopyProgress<CharT>{}));
-    if (!reportDeleted(piece.OldFrame)) return Outcome::Cancelled;
-    return OutcomeOf(
-        CopyRange<CharT>(container, temp, piece.Offset, at, piece.Size, report.KeptAs(names(piece.OldFrame))));
-  });
-  if (written != Outcome::Done) return written;
-  return reportDeleted(deleted.size()) ? Outcome::Done : Outcome::Cancelled;
-}
+  }
+
+ private:
+  const Catalog<CharT>& catalog_;
+  const std::vector<bool>& deleted_;
+  EntryNames<CharT> names_;
+  wcx::HostProgress<CharT> host_;
+  size_t reported_ = 0;
+};
 
 // Everything from the catalogue on; the container is open.
 template <class CharT>
-Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, platform::UniqueFile& container,
+Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, EditedContainer<CharT>& old,
                 const CharT* deleteList, wcx::ProgressProcOf<CharT> progress) {
-  Catalog<CharT> catalog;
-  if (Outcome read = ReadCatalog<CharT>(container.Get(), EntryNameBase(containerPath), catalog); read != Outcome::Done)
+  const ContainerEditor<CharT>* editor = nullptr;
+  if (Outcome read = ReadForRewrite<CharT>(EntryNameBase(containerPath), old, editor); read != Outcome::Done)
     return read;
-  bool animated = catalog.Type == ContainerType::Animated;
+  const Catalog<CharT>& catalog = old.Images;
   // Without its attributes the rewritten container could not be given them back.
   std::optional<uint32_t> savedAttributes = platform::ReadAttributes(nativePath);
   if (!savedAttributes) return Outcome::AttributesUnreadable;
@@ -148,23 +91,17 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
     remaining -= deleted[i];
   }
   if (remaining == count) return Outcome::Done;
-  std::optional<AniPlan> plan;
-  if (animated) {
-    AniEdit edit;
-    edit.Deleted = deleted;
-    plan = PlanAniRewrite(catalog.Animation, edit);
-    if (!plan) return Outcome::TooLarge;
-    // An animated cursor without frames, or without a step that shows one, is no cursor.
-    if (remaining == 0 || plan->Steps == 0) return Outcome::NoFramesLeft;
-  }
+  RewritePlan plan;
+  if (Outcome planned = editor->PlanDeletion(old, deleted, plan); planned != Outcome::Done) return planned;
 
   std::optional<TempFile> temp = CreateTempBeside(nativePath, "ZEB_");
   if (!temp) return Outcome::CreateFailed;
-  DeletionReport<CharT> report(catalog, progress);
-  Outcome written = animated ? WriteAnimated(catalog, deleted, *plan, container.Get(), temp->Get(), names, report)
-                             : WriteIcons(catalog, deleted, remaining, container.Get(), temp->Get(), names, report);
+  DeletionReports<CharT> reports(catalog, deleted, progress);
+  Outcome written = WritePlan(plan, old.File.Get(), {}, temp->Get(),
+                              [&](const Piece& piece, uint32_t bytes) { return reports.Chunk(piece, bytes); });
   if (written != Outcome::Done) return written;
-  container.Reset();
+  if (!reports.DeletedBefore(count)) return Outcome::Cancelled;
+  old.File.Reset();
   return temp->ReplaceContainer(nativePath, *savedAttributes) ? Outcome::Done : Outcome::ReplaceFailed;
 }
 
@@ -176,9 +113,10 @@ Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::
   // A link is edited at its target, and stays the link it was.
   std::optional<platform::NativePath> nativePath = givenPath ? platform::FinalTarget(*givenPath) : std::nullopt;
   if (!nativePath) return Outcome::OpenFailed;
-  platform::UniqueFile container(platform::OpenForReading(*nativePath));
-  if (!container) return Outcome::OpenFailed;
-  return Rewrite(containerPath, *nativePath, container, deleteList, progress);
+  EditedContainer<CharT> old;
+  old.File = platform::UniqueFile(platform::OpenForReading(*nativePath));
+  if (!old.File) return Outcome::OpenFailed;
+  return Rewrite(containerPath, *nativePath, old, deleteList, progress);
 }
 
 template Outcome DeleteEntries(const char*, const char*, wcx::tProcessDataProc);

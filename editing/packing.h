@@ -7,11 +7,10 @@
 
 namespace zeb {
 
-// Packs the listed files (relative to `sourceFolder`) into the container, reporting to
-// `progress`. An image with the key of a packed one is dropped for it; all images are
-// written in descending key order, equal keys in their order. With PK_PACK_MOVE_FILES the packed files are deleted
-// once the container is replaced. The catalogue is the call's own: an open container's
-// listing is not disturbed.
+// Packs the listed files (relative to `sourceFolder`) into the container as the editor
+// of its kind plans it (editing/container_editors.h), reporting to `progress`. With
+// PK_PACK_MOVE_FILES the files that went in whole are deleted once the container is
+// replaced. The catalogue is the call's own: an open container's listing is not disturbed.
 template <class CharT>
 Outcome PackEntries(const CharT* containerPath, const CharT* sourceFolder, const CharT* addList, int flags,
                     wcx::ProgressProcOf<CharT> progress);

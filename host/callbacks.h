@@ -3,6 +3,7 @@
 
 #include "host/host_forms.h"
 #include "host/plugin_library.h"
+#include "wcx/host_conventions.h"
 
 namespace zeb::host {
 
@@ -20,7 +21,7 @@ class CallbackSetters {
 
  private:
   using SetChangeVol = void(WCX_API*)(wcx::Handle, typename HostForm<CharT>::ChangeVolProc);
-  using SetProgress = void(WCX_API*)(wcx::Handle, typename HostForm<CharT>::ProgressProc);
+  using SetProgress = void(WCX_API*)(wcx::Handle, wcx::ProgressProcOf<CharT>);
   using SetChangeVolNarrow = void(WCX_API*)(wcx::Handle, wcx::tChangeVolProc);
   using SetProgressNarrow = void(WCX_API*)(wcx::Handle, wcx::tProcessDataProc);
   SetChangeVol setChangeVol_;

@@ -7,7 +7,8 @@
 
 #include "container/ani_loading.h"
 #include "container/byte_source.h"
-#include "container/container_head.h"
+#include "container/container_format.h"
+#include "container/copy_range.h"
 #include "container/image_check.h"
 #include "host/image_pick.h"
 #include "platform/console.h"
@@ -243,6 +244,15 @@ bool CheckAnimatedCursor(const ByteSource& source, const std::string& path) {
   return sound;
 }
 
+// The report of each kind of container.
+struct KindCheck {
+  ContainerType Kind;
+  bool (*Report)(const ByteSource& source, const std::string& path);
+};
+constexpr KindCheck kKindChecks[] = {{ContainerType::Icon, CheckIconFile},
+                                     {ContainerType::Cursor, CheckIconFile},
+                                     {ContainerType::Animated, CheckAnimatedCursor}};
+
 // The report of one file; true when nothing in it is damaged.
 bool CheckFile(const std::string& path) {
   std::optional<platform::NativePath> native;
@@ -260,7 +270,11 @@ bool CheckFile(const std::string& path) {
   }
   ByteSource source = ByteSource::OfFile(file.Get(), *size);
   uint8_t head[kContainerHeadBytes];
-  if (ReadContainerHead(file.Get(), head) == ContainerType::Animated) return CheckAnimatedCursor(source, path);
+  ContainerType kind = ReadContainerHead(file.Get(), head).value_or(ContainerType::None);
+  for (const KindCheck& check : kKindChecks) {
+    if (check.Kind == kind) return check.Report(source, path);
+  }
+  // Which says what it is not.
   return CheckIconFile(source, path);
 }
 

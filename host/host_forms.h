@@ -37,7 +37,6 @@ struct HostForm;
 
 template <>
 struct HostForm<char> {
-  using ProgressProc = wcx::tProcessDataProc;
   using ChangeVolProc = wcx::tChangeVolProc;
   static constexpr const char* kOpenArchive = "OpenArchive";
   static constexpr const char* kProcessFile = "ProcessFile";
@@ -52,7 +51,6 @@ struct HostForm<char> {
 
 template <>
 struct HostForm<WideChar> {
-  using ProgressProc = wcx::tProcessDataProcW;
   using ChangeVolProc = wcx::tChangeVolProcW;
   static constexpr const char* kOpenArchive = "OpenArchiveW";
   static constexpr const char* kProcessFile = "ProcessFileW";

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "container/copy_outcome.h"
+#include "container/image_check.h"
 #include "container/positioned_io.h"
 #include "container/replace.h"
+#include "wcx/host_progress.h"
 
 namespace zeb {
 
@@ -30,9 +33,8 @@ bool IsTheContainer(platform::FileHandle container, const platform::NativePath& 
 }
 
 // Writes the entry's file; the destination is removed by the caller on failure.
-template <class CharT>
 Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
-                   const CopyProgress<CharT>& progress) {
+                   CopySink sink) {
   uint32_t dataPosition = 0;
   if (!IsStoredWhole(entry.Kind)) {
     ContainerType type = entry.Kind == EntryKind::CursorDib ? ContainerType::Cursor : ContainerType::Icon;
@@ -41,8 +43,7 @@ Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destinat
     if (!WriteAt(destination, header, 0, sizeof header)) return Outcome::WriteShort;
     dataPosition = sizeof header;
   }
-  return OutcomeOf(
-      CopyRange<CharT>(container, destination, entry.Dir.ImageOffset, dataPosition, entry.Dir.BytesInRes, progress));
+  return OutcomeOf(CopyRange(container, destination, entry.Dir.ImageOffset, dataPosition, entry.Dir.BytesInRes, sink));
 }
 
 // Reads the image through the check, reporting as its extraction would: under the name
@@ -57,18 +58,27 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
     name.resize(wcx::HostText<CharT>::kNameCapacity);
     name.resize(catalog.EntryName(entry, name.data(), name.size()));
   }
-  CopyProgress<CharT> report{progress, name.c_str(), SizeReport::ChunkBytes};
+  // A file the system does not load has no sound frame.
+  if (IsFrame(entry.Kind) && catalog.Unloadable) return Outcome::ImageDamaged;
+  std::optional<uint64_t> size = platform::SizeOf(container);
+  if (!size) return Outcome::ReadFailed;
+  ByteSource file = ByteSource::OfFile(container, *size);
+  wcx::HostProgress<CharT> host(progress);
+  auto report = [&](uint32_t bytes) { return host.Added(name.c_str(), bytes); };
   if (IsFrame(entry.Kind)) {
-    // A file the system does not load has no sound frame.
-    if (catalog.Unloadable) return Outcome::ImageDamaged;
     // A frame is a whole icon or cursor file, checked once it is all read.
     std::vector<uint8_t> frame;
-    CopyResult read = CollectRange(container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, frame, report);
+    frame.reserve(entry.Dir.BytesInRes);
+    CopyResult read = ReadRange(
+        file, entry.Dir.ImageOffset, entry.Dir.BytesInRes,
+        [&](const uint8_t* bytes, uint32_t count) { frame.insert(frame.end(), bytes, bytes + count); }, report);
     if (read != CopyResult::Copied) return OutcomeOf(read);
     return IsSoundIconFile(frame.data(), frame.size()) ? Outcome::Done : Outcome::ImageDamaged;
   }
   ImageCheck check(entry.Dir.BytesInRes);
-  CopyResult read = CheckRange(container, entry.Dir.ImageOffset, entry.Dir.BytesInRes, check, report);
+  CopyResult read = ReadRange(
+      file, entry.Dir.ImageOffset, entry.Dir.BytesInRes,
+      [&](const uint8_t* bytes, uint32_t count) { check.Feed(bytes, count); }, report);
   if (read != CopyResult::Copied) return OutcomeOf(read);
   return check.Finish() == ImageFault::None ? Outcome::Done : Outcome::ImageDamaged;
 }
@@ -110,8 +120,9 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
   // so a failed or cancelled copy leaves the old file as it was.
   std::optional<TempFile> temp = CreateTempBeside(*nativeTarget, "ZEB_");
   if (!temp) return Outcome::CreateFailed;
-  CopyProgress<CharT> report{progress, target.c_str(), SizeReport::ChunkBytes};
-  Outcome outcome = WriteEntry(state.File.Get(), temp->Get(), entry, report);
+  wcx::HostProgress<CharT> host(progress);
+  Outcome outcome = WriteEntry(state.File.Get(), temp->Get(), entry,
+                               [&](uint32_t bytes) { return host.Added(target.c_str(), bytes); });
   if (outcome != Outcome::Done) return outcome;
   // The copy keeps the container's dates (when they could be read); a file system that
   // refuses them is no reason to fail.

@@ -1,6 +1,6 @@
 #include "plugin/listing.h"
 
-#include "container/container_head.h"
+#include "container/container_format.h"
 
 namespace zeb {
 
@@ -15,8 +15,6 @@ Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened) 
   if (Outcome read = ReadCatalog<CharT>(file.Get(), EntryNameBase(path), CatalogOf<CharT>(*state));
       read != Outcome::Done)
     return read;
-  // Listing needs no more of an animated cursor than its catalogue.
-  CatalogOf<CharT>(*state).Animation = AniLayout();
   // Times that cannot be read are not worth refusing the open for.
   if (!platform::ReadTimes(file.Get(), state->Times)) state->Times = {};
   state->DosDateTime = platform::HostFileTime(state->Times.LastWrite);

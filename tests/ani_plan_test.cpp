@@ -1,6 +1,6 @@
 // Rewriting animated cursors: what deleting, replacing and appending frames makes of the
 // steps and rates, and that every chunk not rewritten comes over byte for byte.
-#include "container/ani_plan.h"
+#include "editing/ani_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ AniLayout Layout(const Bytes& file) {
 
 Bytes Apply(const AniPlan& plan, const Bytes& old, const std::vector<Bytes>& packed) {
   Bytes out;
-  for (const AniPiece& p : plan.Pieces) {
-    const uint8_t* from = p.Source == AniPiece::From::Plan        ? plan.Bytes.data() + p.Offset
-                          : p.Source == AniPiece::From::Container ? old.data() + p.Offset
-                                                                  : packed.at(p.Packed).data();
+  for (const Piece& p : plan.Pieces) {
+    const uint8_t* from = p.Source == Piece::From::Plan        ? plan.Bytes.data() + p.Offset
+                          : p.Source == Piece::From::Container ? old.data() + p.Offset
+                                                               : packed.at(p.Packed).data();
     out.insert(out.end(), from, from + p.Size);
   }
   EXPECT_EQ(out.size(), plan.Size);

@@ -1,4 +1,4 @@
-#include "container/ani_plan.h"
+#include "editing/ani_plan.h"
 
 namespace zeb {
 
@@ -6,64 +6,57 @@ namespace {
 
 constexpr uint64_t kLargestFile = 0x7FFFFFFFu;
 
-class PlanWriter {
+// A plan of RIFF chunks.
+class ChunkWriter : public PlanBuilder {
  public:
-  void Bytes(const uint8_t* data, size_t size) {
-    size_t start = plan_.Bytes.size();
-    plan_.Bytes.insert(plan_.Bytes.end(), data, data + size);
-    if (!plan_.Pieces.empty() && plan_.Pieces.back().Source == AniPiece::From::Plan)
-      plan_.Pieces.back().Size += uint32_t(size);
-    else
-      plan_.Pieces.push_back({AniPiece::From::Plan, uint32_t(start), uint32_t(size)});
-    size_ += size;
-  }
   void Header(uint32_t id, uint64_t size) {
     uint8_t bytes[ChunkHeader::kBytes];
     ChunkHeader{id, uint32_t(size)}.Store(bytes);
-    Bytes(bytes, sizeof bytes);
+    Write(bytes, sizeof bytes);
   }
   void Words(uint32_t id, const std::vector<uint32_t>& words) {
     Header(id, 4 * uint64_t(words.size()));
     for (uint32_t word : words) {
       uint8_t bytes[4];
       StoreLe32(bytes, word);
-      Bytes(bytes, sizeof bytes);
+      Write(bytes, sizeof bytes);
     }
-  }
-  void Piece(const AniPiece& piece) {
-    plan_.Pieces.push_back(piece);
-    size_ += piece.Size;
   }
   void PadTo(uint64_t dataSize) {
     if ((dataSize & 1) == 0) return;
     const uint8_t zero = 0;
-    Bytes(&zero, 1);
+    Write(&zero, 1);
   }
-  uint64_t Size() const { return size_; }
-  AniPlan& Plan() { return plan_; }
-
- private:
-  AniPlan plan_;
-  uint64_t size_ = 0;
 };
 
+// A frame of the new file: its data, and a picture's one-image header before it.
+struct NewFrame {
+  uint32_t Size = 0;
+  Piece Data;
+  const OneImageHeader* Head = nullptr;
+};
+
+NewFrame PackedAsFrame(const PackedFrame& packed) {
+  if (packed.AsPicture) return {packed.Size, packed.AsPicture->Image, &packed.AsPicture->Head};
+  return {packed.Size, {Piece::From::PackedFile, 0, packed.Size, packed.Source}};
+}
+
 // What goes into the new file's frame list, in order.
-std::vector<AniPiece> NewFrames(const AniLayout& layout, const AniEdit& edit, std::vector<uint32_t>& newIndex) {
-  std::vector<AniPiece> frames;
+std::vector<NewFrame> NewFrames(const AniLayout& layout, const AniEdit& edit, std::vector<uint32_t>& newIndex) {
+  std::vector<NewFrame> frames;
   uint32_t count = uint32_t(layout.Frames.size());
   newIndex.assign(count, UINT32_MAX);
   for (uint32_t i = 0; i < count; ++i) {
     if (!edit.Deleted.empty() && edit.Deleted[i]) continue;
     newIndex[i] = uint32_t(frames.size());
     if (!edit.Replaced.empty() && edit.Replaced[i]) {
-      frames.push_back({AniPiece::From::Packed, 0, edit.Replaced[i]->Size, edit.Replaced[i]->Source});
+      frames.push_back(PackedAsFrame(*edit.Replaced[i]));
     } else {
       const FileSpan& data = layout.Frames[i].Data;
-      frames.push_back({AniPiece::From::Container, data.Offset, data.Size, 0, i});
+      frames.push_back({data.Size, {Piece::From::Container, data.Offset, data.Size, 0, i}});
     }
   }
-  for (const PackedFrame& added : edit.Appended)
-    frames.push_back({AniPiece::From::Packed, 0, added.Size, added.Source});
+  for (const PackedFrame& added : edit.Appended) frames.push_back(PackedAsFrame(added));
   return frames;
 }
 
@@ -99,10 +92,10 @@ Steps NewSteps(const AniLayout& layout, uint32_t displayRate, const std::vector<
 }
 
 // A chunk as it was, with the pad byte RIFF asks for after an odd size.
-void KeptChunk(PlanWriter& out, const AniChunk& chunk) {
+void KeptChunk(ChunkWriter& out, const AniChunk& chunk) {
   // A chunk cut short by the end of the file is stated with the size it has.
   out.Header(chunk.Id, chunk.Data.Size);
-  out.Piece({AniPiece::From::Container, chunk.Data.Offset, chunk.Data.Size});
+  out.Add({Piece::From::Container, chunk.Data.Offset, chunk.Data.Size});
   out.PadTo(chunk.Data.Size);
 }
 
@@ -117,9 +110,9 @@ bool StaysInFrameList(const AniChunk& chunk) {
 // frame gets its zero byte inside its chunk, where readers of an icon file ignore it.
 // Chunks that are no frames leave the list for the top level right after it, as that
 // walk would take them for frames.
-void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<AniPiece>& frames) {
+void WriteFrameList(ChunkWriter& out, const AniLayout& layout, const std::vector<NewFrame>& frames) {
   uint64_t listSize = 4;
-  for (const AniPiece& frame : frames) listSize += ChunkHeader::kBytes + frame.Size + (frame.Size & 1);
+  for (const NewFrame& frame : frames) listSize += ChunkHeader::kBytes + frame.Size + (frame.Size & 1);
   for (const AniInnerChunk& kept : layout.FrameListKept) {
     if (StaysInFrameList(kept.Chunk))
       listSize += ChunkHeader::kBytes + kept.Chunk.Data.Size + (kept.Chunk.Data.Size & 1);
@@ -127,10 +120,15 @@ void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<
   out.Header(kListId, listSize);
   uint8_t type[4];
   StoreLe32(type, kFrameListType);
-  out.Bytes(type, sizeof type);
-  for (const AniPiece& frame : frames) {
+  out.Write(type, sizeof type);
+  for (const NewFrame& frame : frames) {
     out.Header(kFrameId, frame.Size + (frame.Size & 1));
-    out.Piece(frame);
+    if (frame.Head != nullptr) {
+      uint8_t head[OneImageHeader::kBytes];
+      frame.Head->Store(head);
+      out.Write(head, sizeof head);
+    }
+    out.Add(frame.Data);
     out.PadTo(frame.Size);
   }
   for (const AniInnerChunk& kept : layout.FrameListKept) {
@@ -145,7 +143,7 @@ void WriteFrameList(PlanWriter& out, const AniLayout& layout, const std::vector<
 
 std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& edit) {
   std::vector<uint32_t> newIndex;
-  std::vector<AniPiece> frames = NewFrames(layout, edit, newIndex);
+  std::vector<NewFrame> frames = NewFrames(layout, edit, newIndex);
   // The header is written whole, as the system loads it: a short one's missing fields
   // would read as no icon flag and a rate of 0.
   AniHeader header = layout.Header;
@@ -157,17 +155,17 @@ std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& ed
   header.Flags =
       (header.Flags & ~AniHeader::kSequence) | AniHeader::kIconFrames | (layout.HasSequence ? AniHeader::kSequence : 0);
 
-  PlanWriter out;
+  ChunkWriter out;
   uint8_t riff[kRiffHeadBytes];
   StoreLe32(riff, kRiffId);
   StoreLe32(riff + 8, kAconForm);
-  out.Bytes(riff, sizeof riff);
+  out.Write(riff, sizeof riff);
 
   auto writeHeader = [&] {
     uint8_t bytes[AniHeader::kBytes];
     header.Store(bytes);
     out.Header(kAniHeaderId, sizeof bytes);
-    out.Bytes(bytes, sizeof bytes);
+    out.Write(bytes, sizeof bytes);
   };
   bool wroteFrames = false;
   if (layout.Chunks.empty()) writeHeader();
@@ -193,11 +191,9 @@ std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& ed
   }
   if (!wroteFrames && !frames.empty()) WriteFrameList(out, layout, frames);
   if (out.Size() > kLargestFile) return std::nullopt;
-  AniPlan& plan = out.Plan();
-  plan.Size = uint32_t(out.Size());
-  plan.Steps = header.Steps;
+  AniPlan plan{out.Take(), header.Steps};
   StoreLe32(plan.Bytes.data() + 4, plan.Size - 8);
-  return std::move(plan);
+  return plan;
 }
 
 }  // namespace zeb

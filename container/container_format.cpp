@@ -1,0 +1,98 @@
+#include "container/container_format.h"
+
+#include <cstring>
+
+#include "container/ani_catalog.h"
+#include "container/ani_format.h"
+
+namespace zeb {
+
+namespace {
+
+// Icons and cursors are told by their head and, where it does not tell, the first image.
+ContainerType RecogniseIconFile(const uint8_t (&head)[kContainerHeadBytes], size_t headBytes, const ByteSource& file) {
+  if (headBytes != kContainerHeadBytes) return ContainerType::None;
+  uint32_t probe = FirstImageToProbe(head);
+  uint8_t firstImage[kImageSignatureBytes];
+  bool probed = probe != 0 && file.Read(probe, firstImage, sizeof firstImage);
+  return IsIconContainerHeader(head, probed ? firstImage : nullptr);
+}
+
+template <class CharT>
+Outcome ReadIconCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, ContainerType kind,
+                        TextView<CharT> nameBase, Catalog<CharT>& out) {
+  return BuildCatalog(head, file, nameBase, kind, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
+}
+
+// An animated cursor is told by its first 12 bytes, even when it is cut shorter than a
+// head.
+ContainerType RecogniseAniFile(const uint8_t (&head)[kContainerHeadBytes], size_t headBytes, const ByteSource&) {
+  uint8_t riff[kRiffHeadBytes];
+  std::memcpy(riff, head, sizeof riff);
+  return headBytes >= kRiffHeadBytes && IsAniContainerHeader(riff) ? ContainerType::Animated : ContainerType::None;
+}
+
+template <class CharT>
+Outcome ReadAniFileCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle file, ContainerType,
+                           TextView<CharT> nameBase, Catalog<CharT>& out) {
+  AniLayout layout;
+  return ReadAniCatalog(file, nameBase, out, layout);
+}
+
+// The kind the formats in turn make of a file's first bytes; None when no format knows them.
+ContainerType RecogniseContainer(const uint8_t (&head)[kContainerHeadBytes], size_t headBytes, const ByteSource& file) {
+  for (const ContainerFormat& format : kContainerFormats) {
+    if (ContainerType kind = format.Recognise(head, headBytes, file); kind != ContainerType::None) return kind;
+  }
+  return ContainerType::None;
+}
+
+}  // namespace
+
+const ContainerFormat kContainerFormats[2] = {
+    {{ContainerType::Animated, ContainerType::None},
+     RecogniseAniFile,
+     ReadAniFileCatalog<char>,
+     ReadAniFileCatalog<platform::WideChar>,
+     true},
+    {{ContainerType::Icon, ContainerType::Cursor},
+     RecogniseIconFile,
+     ReadIconCatalog<char>,
+     ReadIconCatalog<platform::WideChar>,
+     true},
+};
+
+const ContainerFormat* FormatOf(ContainerType kind) {
+  if (kind == ContainerType::None) return nullptr;
+  for (const ContainerFormat& format : kContainerFormats) {
+    if (format.Kinds[0] == kind || format.Kinds[1] == kind) return &format;
+  }
+  return nullptr;
+}
+
+std::optional<ContainerType> ReadContainerHead(platform::FileHandle file, uint8_t (&head)[kContainerHeadBytes]) {
+  size_t read = platform::PositionedRead(file, head, kContainerHeadBytes, 0);
+  // Offsets are 32-bit, and a read past the file's end fails.
+  ContainerType kind = RecogniseContainer(head, read, ByteSource::OfFile(file, UINT32_MAX));
+  if (kind == ContainerType::None && read != kContainerHeadBytes) return std::nullopt;
+  return kind;
+}
+
+ContainerType ProbeContainerHead(const uint8_t (&head)[kContainerHeadBytes], const ByteSource& source) {
+  return RecogniseContainer(head, kContainerHeadBytes, source);
+}
+
+template <class CharT>
+Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  uint8_t head[kContainerHeadBytes] = {};
+  std::optional<ContainerType> kind = ReadContainerHead(file, head);
+  if (!kind) return Outcome::HeadUnreadable;
+  const ContainerFormat* format = FormatOf(*kind);
+  if (format == nullptr) return Outcome::NotAContainer;
+  return format->Reader<CharT>()(head, file, *kind, nameBase, out);
+}
+
+template Outcome ReadCatalog(platform::FileHandle, TextView<char>, Catalog<char>&);
+template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
+
+}  // namespace zeb

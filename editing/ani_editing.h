@@ -1,0 +1,11 @@
+// How animated cursors are edited: their row of the editing table.
+#pragma once
+
+#include "editing/container_editor.h"
+
+namespace zeb {
+
+template <class CharT>
+const ContainerEditor<CharT>& AniEditor();
+
+}  // namespace zeb
