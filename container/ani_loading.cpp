@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "container/image_check.h"
+
 namespace zeb {
 
 namespace {
@@ -51,6 +53,14 @@ AniLoading JudgeAniLoading(const AniLayout& layout) {
     loading.Warnings.push_back(AniLoadWarning::StepPastFrames);
   if (layout.HasSequence && !flagged) loading.Warnings.push_back(AniLoadWarning::SequenceNotFlagged);
   return loading;
+}
+
+bool IsSoundAniFile(const uint8_t* data, size_t count) {
+  AniLayout layout;
+  if (ReadAniLayout(ByteSource::OfMemory(data, count), layout) != AniReadOutcome::Read) return false;
+  if (JudgeAniLoading(layout).Fault != AniLoadFault::None) return false;
+  return std::all_of(layout.Frames.begin(), layout.Frames.end(),
+                     [&](const AniFrame& frame) { return IsSoundIconFile(data + frame.Data.Offset, frame.Data.Size); });
 }
 
 }  // namespace zeb

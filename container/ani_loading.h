@@ -38,4 +38,8 @@ struct AniLoading {
 
 AniLoading JudgeAniLoading(const AniLayout& layout);
 
+// A whole animated cursor, as a program holds one: sound when it reads, the system loads
+// it whole, and every frame is a sound icon or cursor file.
+bool IsSoundAniFile(const uint8_t* data, size_t count);
+
 }  // namespace zeb

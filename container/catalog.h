@@ -2,26 +2,45 @@
 // record, in directory order, and the base from which every entry name is made.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "container/entry_name.h"
+#include "container/group_file.h"
 #include "container/image_entry.h"
+#include "container/resource_names.h"
 #include "platform/file.h"
 
 namespace zeb {
+
+// A group of a program: the names its entries take, what state its resources are in,
+// and the icon or cursor file it is rebuilt into (none for an animated resource, or for
+// a group that cannot be rebuilt).
+template <class CharT>
+struct CatalogGroup {
+  GroupNames<CharT> Names;
+  GroupState State = GroupState::Sound;
+  std::optional<GroupFilePlan> File;
+};
 
 template <class CharT>
 struct Catalog {
   std::basic_string<CharT> NameBase;
   std::vector<ImageEntry> Entries;
   ContainerType Type = ContainerType::None;
-  uint32_t FrameDigits = 0;  // of an animated cursor's frame names
-  bool Unloadable = false;   // an animated cursor that the system does not load as a whole
+  uint32_t FrameDigits = 0;                 // of an animated cursor's frame names
+  bool Unloadable = false;                  // an animated cursor that the system does not load as a whole
+  std::vector<CatalogGroup<CharT>> Groups;  // of a program
 
   // The entry's name as listed, in a buffer of the host's size.
   size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
-    return ComposeEntryName<CharT>(NameBase, FormatEntrySuffix(entry, FrameDigits), out, capacity);
+    TextView<CharT> base = NameBase;
+    if (entry.Group != ImageEntry::kNoGroup) {
+      const GroupNames<CharT>& names = Groups[entry.Group].Names;
+      base = IsGroup(entry.Kind) || entry.Kind == EntryKind::AnimatedResource ? names.Stem : names.ImageStem;
+    }
+    return ComposeEntryName<CharT>(base, FormatEntrySuffix(entry, FrameDigits), out, capacity);
   }
 };
 

@@ -4,6 +4,8 @@
 
 #include "container/ani_catalog.h"
 #include "container/ani_format.h"
+#include "container/program_catalog.h"
+#include "container/resource_groups.h"
 
 namespace zeb {
 
@@ -39,6 +41,20 @@ Outcome ReadAniFileCatalog(const uint8_t (&)[kContainerHeadBytes], platform::Fil
   return ReadAniCatalog(file, nameBase, out, layout);
 }
 
+// A program or library is told by the PE or NE header its "MZ" stub points to.
+ContainerType RecogniseProgramFile(const uint8_t (&head)[kContainerHeadBytes], size_t headBytes,
+                                   const ByteSource& file) {
+  uint32_t at = 0;
+  if (headBytes < 2 || head[0] != 'M' || head[1] != 'Z') return ContainerType::None;
+  return FindProgramHeader(file, at) != ProgramHeader::None ? ContainerType::Program : ContainerType::None;
+}
+
+template <class CharT>
+Outcome ReadProgramFileCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle file, ContainerType,
+                               TextView<CharT> nameBase, Catalog<CharT>& out) {
+  return ReadProgramCatalog(file, nameBase, out);
+}
+
 // The kind the formats in turn make of a file's first bytes; None when no format knows them.
 ContainerType RecogniseContainer(const uint8_t (&head)[kContainerHeadBytes], size_t headBytes, const ByteSource& file) {
   for (const ContainerFormat& format : kContainerFormats) {
@@ -49,16 +65,24 @@ ContainerType RecogniseContainer(const uint8_t (&head)[kContainerHeadBytes], siz
 
 }  // namespace
 
-const ContainerFormat kContainerFormats[2] = {
+const ContainerFormat kContainerFormats[3] = {
     {{ContainerType::Animated, ContainerType::None},
      RecogniseAniFile,
      ReadAniFileCatalog<char>,
      ReadAniFileCatalog<platform::WideChar>,
+     true,
      true},
+    {{ContainerType::Program, ContainerType::None},
+     RecogniseProgramFile,
+     ReadProgramFileCatalog<char>,
+     ReadProgramFileCatalog<platform::WideChar>,
+     false,
+     false},
     {{ContainerType::Icon, ContainerType::Cursor},
      RecogniseIconFile,
      ReadIconCatalog<char>,
      ReadIconCatalog<platform::WideChar>,
+     true,
      true},
 };
 

@@ -33,6 +33,9 @@ struct ContainerFormat {
   CatalogReader<char> ReadNarrow;
   CatalogReader<platform::WideChar> ReadWide;
   bool Editable;
+  // Whether the by-content test claims its files: not so for programs, which installer
+  // and archive plug-ins open too.
+  bool Claimed;
 
   template <class CharT>
   CatalogReader<CharT> Reader() const;
@@ -48,7 +51,7 @@ inline CatalogReader<platform::WideChar> ContainerFormat::Reader<platform::WideC
 }
 
 // Every format, in the order they are tried on a file.
-extern const ContainerFormat kContainerFormats[2];
+extern const ContainerFormat kContainerFormats[3];
 
 // The format of a kind; none for ContainerType::None.
 const ContainerFormat* FormatOf(ContainerType kind);

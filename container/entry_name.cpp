@@ -83,6 +83,13 @@ uint32_t FrameDigits(size_t frameCount) {
 
 EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits) {
   EntrySuffix suffix;
+  if (IsGroup(e.Kind) || e.Kind == EntryKind::AnimatedResource) {
+    const char* extension = e.Kind == EntryKind::IconGroup     ? ".ico"
+                            : e.Kind == EntryKind::CursorGroup ? ".cur"
+                                                               : ".ani";
+    *Append(suffix.Text, extension) = 0;
+    return suffix;
+  }
   if (IsFrame(e.Kind)) {
     char* out = AppendDecimal(Append(suffix.Text, "_frame_"), e.Frame, frameDigits);
     *Append(out, e.Kind == EntryKind::CursorFrame ? ".cur" : ".ico") = 0;

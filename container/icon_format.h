@@ -23,7 +23,9 @@ inline void StoreLe32(uint8_t* p, uint32_t v) {
 }
 
 // Icon and cursor are the type word of their header; an animated cursor has none.
-enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2, Animated = 0x100 };
+// Icon and cursor files are told by their directory's type word; animated cursors and
+// the programs and libraries that hold icons have kinds of their own.
+enum class ContainerType : uint16_t { None = 0, Icon = 1, Cursor = 2, Animated = 0x100, Program = 0x200 };
 
 // 6 bytes at offset 0.
 struct IconDirHeader {

@@ -8,20 +8,27 @@
 namespace zeb {
 
 // Container type (0 icon, 1 cursor) plus 2 for PNG-compressed data, plus 4 for a frame of
-// an animated cursor, which is a whole icon or cursor file.
+// an animated cursor, which is a whole icon or cursor file. A program's groups are icon
+// or cursor files rebuilt from their resources, its animated resources stored whole.
 enum class EntryKind : uint32_t {
   IconDib = 0,
   CursorDib = 1,
   IconPng = 2,
   CursorPng = 3,
   IconFrame = 4,
-  CursorFrame = 5
+  CursorFrame = 5,
+  IconGroup = 6,
+  CursorGroup = 7,
+  AnimatedResource = 8,
 };
 
 inline bool IsPng(EntryKind kind) { return kind == EntryKind::IconPng || kind == EntryKind::CursorPng; }
 inline bool IsFrame(EntryKind kind) { return kind == EntryKind::IconFrame || kind == EntryKind::CursorFrame; }
+inline bool IsGroup(EntryKind kind) { return kind == EntryKind::IconGroup || kind == EntryKind::CursorGroup; }
 // Extracted as stored, with no header put in front.
-inline bool IsStoredWhole(EntryKind kind) { return IsPng(kind) || IsFrame(kind); }
+inline bool IsStoredWhole(EntryKind kind) {
+  return IsPng(kind) || IsFrame(kind) || kind == EntryKind::AnimatedResource;
+}
 
 // Depth byte in bits 56-63, width in bits 28-55, height in bits 0-27.
 using ImageKey = uint64_t;
@@ -48,6 +55,8 @@ struct ImageEntry {
   uint32_t Depth = 0;
   uint32_t PngOrdinal = 0;  // place among the container's PNG images
   uint32_t Frame = 0;       // a frame's index
+  static constexpr uint32_t kNoGroup = UINT32_MAX;
+  uint32_t Group = kNoGroup;  // in a program: the group it is, or whose image it is
 };
 
 // Fills an entry from its directory record and the first 44 bytes of its data. A PNG

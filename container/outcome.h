@@ -16,6 +16,7 @@ enum class Outcome {
   NotAContainer,         // they are not an icon or cursor header, nor an animated cursor's
   NotEditable,           // a container of a format that is only read
   NoFramesLeft,          // a deletion would leave an animated cursor without frames or steps
+  NothingInside,         // a program or library with no icons, cursors or animations
   CatalogueUnreadable,   // the directory or an image head lies outside the file
   AttributesUnreadable,  // the container's attributes, needed to hand them on
   CreateFailed,          // a file to write could not be made

@@ -117,26 +117,37 @@ class GroupAssembly {
 
 }  // namespace
 
-ResourceReadOutcome ReadResourceGroups(const ByteSource& bytes, std::vector<ResourceGroup>& out) {
+ProgramHeader FindProgramHeader(const ByteSource& bytes, uint32_t& at) {
   uint32_t fileSize = ReadableSize(bytes);
   uint8_t dos[DosHeader::kBytes];
-  if (!bytes.Read(0, dos, 2) || LoadLe16(dos) != DosHeader::kMagic) return ResourceReadOutcome::Unknown;
+  if (!bytes.Read(0, dos, 2) || LoadLe16(dos) != DosHeader::kMagic) return ProgramHeader::None;
   // A stub too short to point anywhere, or pointing outside the file, is a DOS program's.
-  if (!bytes.Read(0, dos, sizeof dos)) return ResourceReadOutcome::Unknown;
+  if (!bytes.Read(0, dos, sizeof dos)) return ProgramHeader::None;
   uint32_t next = DosHeader::Load(dos).NewHeader;
-  if (next < DosHeader::kBytes || next >= fileSize) return ResourceReadOutcome::Unknown;
+  if (next < DosHeader::kBytes || next >= fileSize) return ProgramHeader::None;
   uint8_t signature[4] = {};
   uint32_t available = std::min<uint32_t>(sizeof signature, fileSize - next);
-  if (!bytes.Read(next, signature, available)) return ResourceReadOutcome::Unknown;
+  if (!bytes.Read(next, signature, available)) return ProgramHeader::None;
+  at = next;
+  if (available == sizeof signature && LoadLe32(signature) == kPeSignature) return ProgramHeader::Pe;
+  if (available >= 2 && LoadLe16(signature) == kNeSignature) return ProgramHeader::Ne;
+  return ProgramHeader::None;
+}
 
+ResourceReadOutcome ReadResourceGroups(const ByteSource& bytes, std::vector<ResourceGroup>& out) {
+  uint32_t next = 0;
   ResourceTable table;
-  ResourceReadOutcome walked;
-  if (available == sizeof signature && LoadLe32(signature) == kPeSignature)
-    walked = ReadPeResources(bytes, next, table);
-  else if (available >= 2 && LoadLe16(signature) == kNeSignature)
-    walked = ReadNeResources(bytes, next, table);
-  else
-    return ResourceReadOutcome::Unknown;
+  ResourceReadOutcome walked = ResourceReadOutcome::Unknown;
+  switch (FindProgramHeader(bytes, next)) {
+    case ProgramHeader::Pe:
+      walked = ReadPeResources(bytes, next, table);
+      break;
+    case ProgramHeader::Ne:
+      walked = ReadNeResources(bytes, next, table);
+      break;
+    case ProgramHeader::None:
+      return ResourceReadOutcome::Unknown;
+  }
   if (walked != ResourceReadOutcome::Read) return walked;
   if (!table.HasGroups()) return ResourceReadOutcome::NoGroups;
 

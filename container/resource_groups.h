@@ -60,6 +60,11 @@ enum class ResourceReadOutcome {
   NoGroups,  // sound, with no icon group, cursor group or animated resource
 };
 
+// What follows an "MZ" stub, and where (`at`): none for a file with no stub, a stub
+// that points outside the file, or a header that is neither PE nor NE.
+enum class ProgramHeader : uint8_t { None, Pe, Ne };
+ProgramHeader FindProgramHeader(const ByteSource& bytes, uint32_t& at);
+
 // The groups in the order they are listed: icon groups in the resource directory's order
 // (named first, then by ID, as the shell counts icon indexes), then cursor groups, then
 // animated resources, each group once per language. `out` is filled on Read only.

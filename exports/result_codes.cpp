@@ -24,6 +24,8 @@ constexpr OutcomeCode kOpen[] = {
     {Outcome::OpenFailed, E_EOPEN},
     {Outcome::HeadUnreadable, E_UNKNOWN_FORMAT},
     {Outcome::NotAContainer, E_UNKNOWN_FORMAT},
+    // So that a host may try its next plug-in on a program that holds no icons.
+    {Outcome::NothingInside, E_NO_FILES},
 };
 
 // Otherwise, exhausted memory included: the end of the listing.

@@ -158,6 +158,12 @@ int Extract(const PluginLibrary& plugin, const CommandLine& line) {
     if (wanted.empty() || wanted.count(name) != 0) {
       found.insert(name);
       target = folder + entry.Name;
+      // As a file manager does, the folders an entry lies in are made before it is copied out.
+      size_t last = name.rfind(platform::kSeparator);
+      if (last != std::string::npos) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::u8path(ToUtf8(folder) + name.substr(0, last)), ignored);
+      }
     }
     return target;
   });

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "container/ani_loading.h"
 #include "container/copy_outcome.h"
 #include "container/image_check.h"
 #include "container/positioned_io.h"
@@ -32,9 +33,25 @@ bool IsTheContainer(platform::FileHandle container, const platform::NativePath& 
   return !same || *same;
 }
 
+// A program's group as the icon or cursor file it is rebuilt into: its directory, then
+// its images back to back.
+Outcome WriteGroupFile(platform::FileHandle container, platform::FileHandle destination, const GroupFilePlan& file,
+                       CopySink sink) {
+  CopyResult written = WriteChunks(destination, 0, file.Directory.data(), uint32_t(file.Directory.size()), sink);
+  uint32_t position = uint32_t(file.Directory.size());
+  for (const FileSpan& image : file.Images) {
+    if (written != CopyResult::Copied) break;
+    written = CopyRange(container, destination, image.Offset, position, image.Size, sink);
+    position += image.Size;
+  }
+  return OutcomeOf(written);
+}
+
 // Writes the entry's file; the destination is removed by the caller on failure.
-Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
-                   CopySink sink) {
+template <class CharT>
+Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const Catalog<CharT>& catalog,
+                   const ImageEntry& entry, CopySink sink) {
+  if (IsGroup(entry.Kind)) return WriteGroupFile(container, destination, *catalog.Groups[entry.Group].File, sink);
   uint32_t dataPosition = 0;
   if (!IsStoredWhole(entry.Kind)) {
     ContainerType type = entry.Kind == EntryKind::CursorDib ? ContainerType::Cursor : ContainerType::Icon;
@@ -58,29 +75,40 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
     name.resize(wcx::HostText<CharT>::kNameCapacity);
     name.resize(catalog.EntryName(entry, name.data(), name.size()));
   }
-  // A file the system does not load has no sound frame.
+  // A file the system does not load has no sound frame; a group that lacks images is no
+  // sound file, though what it has can be copied out.
   if (IsFrame(entry.Kind) && catalog.Unloadable) return Outcome::ImageDamaged;
+  if (IsGroup(entry.Kind) && catalog.Groups[entry.Group].State != GroupState::Sound) return Outcome::ImageDamaged;
   std::optional<uint64_t> size = platform::SizeOf(container);
   if (!size) return Outcome::ReadFailed;
   ByteSource file = ByteSource::OfFile(container, *size);
   wcx::HostProgress<CharT> host(progress);
   auto report = [&](uint32_t bytes) { return host.Added(name.c_str(), bytes); };
-  if (IsFrame(entry.Kind)) {
-    // A frame is a whole icon or cursor file, checked once it is all read.
-    std::vector<uint8_t> frame;
-    frame.reserve(entry.Dir.BytesInRes);
+  if (IsFrame(entry.Kind) || entry.Kind == EntryKind::AnimatedResource) {
+    // A frame is a whole icon or cursor file, an animated resource a whole animated
+    // cursor, checked once it is all read.
+    std::vector<uint8_t> whole;
+    whole.reserve(entry.Dir.BytesInRes);
     CopyResult read = ReadRange(
         file, entry.Dir.ImageOffset, entry.Dir.BytesInRes,
-        [&](const uint8_t* bytes, uint32_t count) { frame.insert(frame.end(), bytes, bytes + count); }, report);
+        [&](const uint8_t* bytes, uint32_t count) { whole.insert(whole.end(), bytes, bytes + count); }, report);
     if (read != CopyResult::Copied) return OutcomeOf(read);
-    return IsSoundIconFile(frame.data(), frame.size()) ? Outcome::Done : Outcome::ImageDamaged;
+    bool sound =
+        IsFrame(entry.Kind) ? IsSoundIconFile(whole.data(), whole.size()) : IsSoundAniFile(whole.data(), whole.size());
+    return sound ? Outcome::Done : Outcome::ImageDamaged;
   }
-  ImageCheck check(entry.Dir.BytesInRes);
-  CopyResult read = ReadRange(
-      file, entry.Dir.ImageOffset, entry.Dir.BytesInRes,
-      [&](const uint8_t* bytes, uint32_t count) { check.Feed(bytes, count); }, report);
-  if (read != CopyResult::Copied) return OutcomeOf(read);
-  return check.Finish() == ImageFault::None ? Outcome::Done : Outcome::ImageDamaged;
+  // A group's directory is made anew; its images are what can be damaged.
+  std::vector<FileSpan> images = {{entry.Dir.ImageOffset, entry.Dir.BytesInRes}};
+  if (IsGroup(entry.Kind)) images = catalog.Groups[entry.Group].File->Images;
+  for (const FileSpan& image : images) {
+    ImageCheck check(image.Size);
+    CopyResult read = ReadRange(
+        file, image.Offset, image.Size, [&](const uint8_t* bytes, uint32_t count) { check.Feed(bytes, count); },
+        report);
+    if (read != CopyResult::Copied) return OutcomeOf(read);
+    if (check.Finish() != ImageFault::None) return Outcome::ImageDamaged;
+  }
+  return Outcome::Done;
 }
 
 }  // namespace
@@ -95,6 +123,8 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
   const ImageEntry& entry = catalog.Entries[index - 1];
   if (operation == wcx::PK_TEST) return TestEntry(state.File.Get(), catalog, entry, destPath, destName, progress);
   if (destName == nullptr) return Outcome::CreateFailed;
+  // A group that cannot be rebuilt leaves no file.
+  if (IsGroup(entry.Kind) && !catalog.Groups[entry.Group].File) return Outcome::ImageMissing;
 
   std::basic_string<CharT> target = JoinDestination(destPath, destName);
   std::optional<platform::NativePath> givenTarget = platform::ToNativePath(target.c_str());
@@ -121,7 +151,7 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
   std::optional<TempFile> temp = CreateTempBeside(*nativeTarget, "ZEB_");
   if (!temp) return Outcome::CreateFailed;
   wcx::HostProgress<CharT> host(progress);
-  Outcome outcome = WriteEntry(state.File.Get(), temp->Get(), entry,
+  Outcome outcome = WriteEntry(state.File.Get(), temp->Get(), catalog, entry,
                                [&](uint32_t bytes) { return host.Added(target.c_str(), bytes); });
   if (outcome != Outcome::Done) return outcome;
   // The copy keeps the container's dates (when they could be read); a file system that

@@ -54,7 +54,8 @@ bool CanHandleFile(const CharT* path) {
   UniqueFile file(nativePath ? platform::OpenForReading(*nativePath) : nullptr);
   if (!file) return false;
   uint8_t head[kContainerHeadBytes] = {};
-  return ReadContainerHead(file.Get(), head).value_or(ContainerType::None) != ContainerType::None;
+  const ContainerFormat* format = FormatOf(ReadContainerHead(file.Get(), head).value_or(ContainerType::None));
+  return format != nullptr && format->Claimed;
 }
 
 template Outcome OpenContainer(const char*, std::unique_ptr<ArchiveState>&);
