@@ -5,6 +5,9 @@
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_compile_options(-ffunction-sections -fdata-sections)
 if(WIN32)
+  # Built for size: each Windows library keeps within a budget of 512 KiB, and what they
+  # do is bound by the disk, not by the code (the benchmarks run on the Linux build).
+  add_compile_options(-Os)
   # No link time in the header, and a base address that does not hang on the output path.
   add_link_options(-Wl,--no-insert-timestamp -Wl,--disable-auto-image-base)
 endif()
