@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "container/png_head.h"
+
 namespace zeb {
 
 namespace {
@@ -24,7 +26,7 @@ uint32_t DirectoryEnd(const uint8_t (&head)[kContainerHeadBytes]) {
 }  // namespace
 
 bool BeginsImage(const uint8_t (&bytes)[kImageSignatureBytes]) {
-  if (std::memcmp(bytes, kPngStreamSignature, sizeof kPngStreamSignature) == 0) return true;
+  if (HasPngSignature(bytes)) return true;
   switch (LoadLe32(bytes)) {
     case 12:
     case 40:

@@ -7,6 +7,7 @@
 #include "container/container_head.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
+#include "container/png_head.h"
 
 namespace zeb {
 
@@ -47,7 +48,7 @@ void ImageCheck::Feed(const uint8_t* data, size_t count) {
   size_t keep = std::min<size_t>(count, sizeof head_ - headBytes_);
   std::memcpy(head_ + headBytes_, data, keep);
   headBytes_ += uint32_t(keep);
-  if (before < 4 && headBytes_ >= 4 && LoadLe32(head_) == kPngSignature) {
+  if (before < 4 && headBytes_ >= 4 && StartsAsPng(head_)) {
     png_ = std::make_unique<PngCheck>(facts_);
     facts_.Png = true;
     png_->Feed(head_, headBytes_);

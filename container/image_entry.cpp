@@ -1,5 +1,7 @@
 #include "container/image_entry.h"
 
+#include "container/png_head.h"
+
 namespace zeb {
 
 constexpr uint32_t kSideMask = (1u << 28) - 1;
@@ -26,12 +28,13 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
   bool cursor = type == ContainerType::Cursor;
   ImageEntry e;
   e.Dir = dir;
-  if (LoadLe32(head) == kPngSignature) {
+  if (StartsAsPng(head)) {
+    PngHead ihdr = PngHead::Load(head + kIhdrDataAt);
     e.Kind = cursor ? EntryKind::CursorPng : EntryKind::IconPng;
     e.UnpackedSize = dir.BytesInRes;
-    e.Width = LoadBe32(head + 16);
-    e.Height = LoadBe32(head + 20);
-    e.Depth = PngDepth(head[25]);
+    e.Width = ihdr.Width;
+    e.Height = ihdr.Height;
+    e.Depth = PngDepth(ihdr.ColorType);
     e.PngOrdinal = pngOrdinal++;
     // Keyed as a DIB image of its depth, so that one image replaces the other whichever
     // form either is stored in; the ordinal is left out, since it changes with the order.

@@ -1,23 +1,41 @@
-// The IHDR chunk that heads a PNG stream.
+// The start of a PNG stream: its signature and the IHDR chunk that follows it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace zeb {
 
+// The eight bytes every PNG stream begins with.
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// IHDR, the chunk that must come first, and where its data stands in the stream: after
+// the signature and the chunk's length and type.
+constexpr uint32_t kIhdrType = 0x49484452;
+constexpr size_t kIhdrDataAt = sizeof kPngSignature + 8;
+
+// Whether the eight bytes are the signature.
+bool HasPngSignature(const uint8_t* bytes);
+// Whether image data is PNG rather than DIB: told by the signature's first four bytes, so
+// that a PNG image damaged after them is still named and checked as the PNG it is.
+bool StartsAsPng(const uint8_t* bytes);
+
+// IHDR's data, as stored.
 struct PngHead {
+  static constexpr size_t kBytes = 13;
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint8_t BitDepth = 0;
   uint8_t ColorType = 0;
-  bool Interlaced = false;
-};
+  uint8_t Compression = 0;
+  uint8_t Filter = 0;
+  uint8_t Interlace = 0;
 
-// IHDR's 13 bytes of data when they are legal: sides of 1 to 2^31 - 1, a bit depth its
-// colour type allows, the standard compression and filter and a known interlace method.
-std::optional<PngHead> ReadIhdrData(const uint8_t* data);
+  static PngHead Load(const uint8_t* data);
+  // Sides of 1 to 2^31 - 1, a bit depth its colour type allows, the standard compression
+  // and filter and a known interlace method.
+  bool IsLegal() const;
+  bool Interlaced() const { return Interlace == 1; }
+};
 
 // Bits per pixel of a colour type and a bit depth it allows; 0 for any other pairing.
 uint32_t PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth);

@@ -4,6 +4,7 @@
 
 #include "container/container_head.h"
 #include "container/image_check.h"
+#include "container/png_head.h"
 
 namespace zeb {
 
@@ -82,7 +83,7 @@ std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource&
   size_t size = size_t(std::min<uint64_t>(file.Size(), sizeof head));
   if (!file.Read(0, head, uint32_t(size))) return std::nullopt;
   std::optional<CandidateImage> single;
-  if (size >= 4 && LoadLe32(head) == kPngSignature) {
+  if (size >= 4 && StartsAsPng(head)) {
     single = ReadPngFile(file);
   } else if (size >= 2 && head[0] == 'B' && head[1] == 'M') {
     single = ReadBitmapFile(head, size, file.Size());

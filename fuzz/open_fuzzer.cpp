@@ -8,6 +8,7 @@
 
 #include "container/image_check.h"
 #include "container/image_entry.h"
+#include "container/png_head.h"
 #include "exports/exports.h"
 #include "fuzz/harness.h"
 #include "tests/plugin_driver.h"
@@ -117,7 +118,7 @@ int Process(uint8_t options, wcx::Handle handle, int operation, const fs::path& 
 // the data alone for a PNG image.
 Bytes ExpectedExtract(const Bytes& container, const IconDirEntry& dir, ContainerType type) {
   Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
-  if (LoadLe32(container.data() + dir.ImageOffset) == kPngSignature) return data;
+  if (StartsAsPng(container.data() + dir.ImageOffset)) return data;
   Bytes file(OneImageHeader::kBytes);
   OneImageHeader::For(type, dir).Store(file.data());
   file.insert(file.end(), data.begin(), data.end());
@@ -125,7 +126,7 @@ Bytes ExpectedExtract(const Bytes& container, const IconDirEntry& dir, Container
 }
 
 void CheckListed(const Bytes& container, ContainerType type, const IconDirEntry& dir, const Listed& listed) {
-  bool png = LoadLe32(container.data() + dir.ImageOffset) == kPngSignature;
+  bool png = StartsAsPng(container.data() + dir.ImageOffset);
   Require(listed.PackSize == dir.BytesInRes, "PackSize is not the image's size");
   Require(listed.UnpSize == (png ? dir.BytesInRes : uint32_t(dir.BytesInRes + OneImageHeader::kBytes)),
           "UnpSize is not the size extraction writes");
