@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "container/dib_format.h"
 #include "container/png_head.h"
 
 namespace zeb {
@@ -26,18 +27,7 @@ uint32_t DirectoryEnd(const uint8_t (&head)[kContainerHeadBytes]) {
 }  // namespace
 
 bool BeginsImage(const uint8_t (&bytes)[kImageSignatureBytes]) {
-  if (HasPngSignature(bytes)) return true;
-  switch (LoadLe32(bytes)) {
-    case 12:
-    case 40:
-    case 52:
-    case 56:
-    case 108:
-    case 124:
-      return true;
-    default:
-      return false;
-  }
+  return HasPngSignature(bytes) || IsDibHeaderSize(LoadLe32(bytes));
 }
 
 uint32_t FirstImageToProbe(const uint8_t (&head)[kContainerHeadBytes]) {

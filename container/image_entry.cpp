@@ -1,5 +1,6 @@
 #include "container/image_entry.h"
 
+#include "container/dib_format.h"
 #include "container/png_head.h"
 
 namespace zeb {
@@ -42,11 +43,13 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
   } else {
     e.Kind = cursor ? EntryKind::CursorDib : EntryKind::IconDib;
     e.UnpackedSize = dir.BytesInRes + uint32_t(OneImageHeader::kBytes);
-    e.Width = LoadLe32(head + 4);
+    // Read as an info header whatever its size word says.
+    DibHeader dib = DibHeader::LoadInfo(head);
+    e.Width = uint32_t(dib.Width);
     // The DIB height counts the colour bitmap and the mask stacked; a top-down (negative)
     // height is shifted as the unsigned value it is stored as.
-    e.Height = LoadLe32(head + 8) >> 1;
-    e.Depth = LoadLe16(head + 14);
+    e.Height = uint32_t(dib.Height) >> 1;
+    e.Depth = dib.BitCount;
     e.Key = MakeImageKey(DibDepthByte(e.Depth), e.Width, e.Height);
   }
   return e;
