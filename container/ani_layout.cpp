@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "container/positioned_io.h"
+
 namespace zeb {
 
 namespace {
@@ -91,7 +93,7 @@ AniReadOutcome ReadAniLayout(const ByteSource& bytes, AniLayout& out) {
   layout.RiffSize = LoadLe32(riff + 4);
   bool hasHeader = false, hasFrames = false;
   // Offsets stay below 2^31, where positioned reads reach.
-  uint32_t end = uint32_t(std::min<uint64_t>(bytes.Size(), 0x7FFFFFFF));
+  uint32_t end = uint32_t(std::min<uint64_t>(bytes.Size(), kMostReachable));
   uint32_t position = kRiffHeadBytes;
   while (end - position >= ChunkHeader::kBytes) {
     uint8_t head[ChunkHeader::kBytes + 4] = {};

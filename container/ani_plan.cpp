@@ -1,10 +1,10 @@
 #include "container/ani_plan.h"
 
+#include "container/positioned_io.h"
+
 namespace zeb {
 
 namespace {
-
-constexpr uint64_t kLargestFile = 0x7FFFFFFFu;
 
 class PlanWriter {
  public:
@@ -192,7 +192,7 @@ std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& ed
     }
   }
   if (!wroteFrames && !frames.empty()) WriteFrameList(out, layout, frames);
-  if (out.Size() > kLargestFile) return std::nullopt;
+  if (out.Size() > kMostReachable) return std::nullopt;
   AniPlan& plan = out.Plan();
   plan.Size = uint32_t(out.Size());
   plan.Steps = header.Steps;

@@ -5,13 +5,11 @@
 #include "container/container_head.h"
 #include "container/image_check.h"
 #include "container/png_head.h"
+#include "container/positioned_io.h"
 
 namespace zeb {
 
 namespace {
-
-// Positions stay below 2^31, where ReadAt reaches.
-constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
 
 uint32_t IconPlanesAndBitCount(uint16_t bitCount) { return 1u | (uint32_t(bitCount) << 16); }
 
@@ -78,7 +76,8 @@ std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kC
 }  // namespace
 
 std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file, ContainerType* fileType) {
-  if (file.Size() > kMostFileBytes) return std::nullopt;
+  // Positions stay below 2^31, where reads reach.
+  if (file.Size() > kMostReachable) return std::nullopt;
   uint8_t head[kBitmapHeadBytes] = {};
   size_t size = size_t(std::min<uint64_t>(file.Size(), sizeof head));
   if (!file.Read(0, head, uint32_t(size))) return std::nullopt;
