@@ -29,19 +29,6 @@ DibHeader DibHeader::Load(const uint8_t* p) {
   return h;
 }
 
-DibHeader DibHeader::LoadInfo(const uint8_t* p) {
-  DibHeader h;
-  h.HeaderBytes = LoadLe32(p);
-  h.Width = int32_t(LoadLe32(p + 4));
-  h.Height = int32_t(LoadLe32(p + 8));
-  h.Planes = LoadLe16(p + 12);
-  h.BitCount = LoadLe16(p + 14);
-  h.Compression = LoadLe32(p + 16);
-  h.ImageBytes = LoadLe32(p + 20);
-  h.ColoursUsed = LoadLe32(p + 32);
-  return h;
-}
-
 void DibHeader::StoreInfo(uint8_t* p) const {
   StoreLe32(p, HeaderBytes);
   StoreLe32(p + 4, uint32_t(Width));

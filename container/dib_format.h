@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "container/byte_order.h"
+
 namespace zeb {
 
 // The core header, the info header and the largest of those that extend it (52, 56, 108
@@ -32,7 +34,18 @@ struct DibHeader {
   // and it has no compression or colour count. `p` holds a whole core or info header.
   static DibHeader Load(const uint8_t* p);
   // The fields at an info header's places, whatever the size word says.
-  static DibHeader LoadInfo(const uint8_t* p);
+  static DibHeader LoadInfo(const uint8_t* p) {
+    DibHeader h;
+    h.HeaderBytes = LoadLe32(p);
+    h.Width = int32_t(LoadLe32(p + 4));
+    h.Height = int32_t(LoadLe32(p + 8));
+    h.Planes = LoadLe16(p + 12);
+    h.BitCount = LoadLe16(p + 14);
+    h.Compression = LoadLe32(p + 16);
+    h.ImageBytes = LoadLe32(p + 20);
+    h.ColoursUsed = LoadLe32(p + 32);
+    return h;
+  }
   // An info header of these fields; bytes it has no field for are left as they are.
   void StoreInfo(uint8_t* p) const;
 

@@ -7,8 +7,6 @@
 #include <initializer_list>
 #include <limits>
 
-#include "container/byte_order.h"
-
 namespace zeb {
 
 bool HasPngSignature(const uint8_t* bytes) { return std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0; }
@@ -36,10 +34,6 @@ uint32_t PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) {
 }
 
 uint32_t PngCrc(const uint8_t* bytes, size_t size) { return uint32_t(crc32(0, bytes, uInt(size))); }
-
-PngHead PngHead::Load(const uint8_t* data) {
-  return {LoadBe32(data), LoadBe32(data + 4), data[8], data[9], data[10], data[11], data[12]};
-}
 
 bool PngHead::IsLegal() const {
   // Sides are PNG's signed 32-bit integers, of which only positive ones are legal.

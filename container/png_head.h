@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "container/byte_order.h"
+
 namespace zeb {
 
 // The eight bytes every PNG stream begins with.
@@ -30,7 +32,9 @@ struct PngHead {
   uint8_t Filter = 0;
   uint8_t Interlace = 0;
 
-  static PngHead Load(const uint8_t* data);
+  static PngHead Load(const uint8_t* data) {
+    return {LoadBe32(data), LoadBe32(data + 4), data[8], data[9], data[10], data[11], data[12]};
+  }
   // Sides of 1 to 2^31 - 1, a bit depth its colour type allows, the standard compression
   // and filter and a known interlace method.
   bool IsLegal() const;
