@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "container/byte_source.h"
-#include "container/container_head.h"
 #include "container/dib_format.h"
+#include "container/icon_directory.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
 #include "container/png_head.h"
@@ -99,15 +99,10 @@ ImageFault CheckImageAt(const ByteSource& source, uint64_t offset, uint32_t size
 uint32_t EntryDepth(const ImageFacts& facts) { return facts.Png ? PngDepth(facts.PngColorType) : facts.BitsPerPixel; }
 
 bool IsSoundIconFile(const uint8_t* data, size_t count) {
-  if (count < kContainerHeadBytes) return false;
-  uint8_t head[kContainerHeadBytes];
-  std::memcpy(head, data, sizeof head);
-  ContainerType type = ProbeContainerHead(head, ByteSource::OfMemory(data, count));
-  if (type != ContainerType::Icon && type != ContainerType::Cursor) return false;
-  uint32_t images = IconDirHeader::Load(head).Count;
-  if (IconDirHeader::kBytes + uint64_t(images) * IconDirEntry::kBytes > count) return false;
-  for (uint32_t i = 0; i < images; ++i) {
-    IconDirEntry dir = IconDirEntry::Load(data + IconDirHeader::kBytes + size_t(i) * IconDirEntry::kBytes);
+  IconDirectory directory;
+  if (directory.ReadFrom(ByteSource::OfMemory(data, count)) != DirectoryRead::Read) return false;
+  for (uint32_t i = 0; i < directory.Count(); ++i) {
+    IconDirEntry dir = directory.Entry(i);
     if (dir.ImageOffset > count) return false;
     size_t available = std::min<size_t>(dir.BytesInRes, count - dir.ImageOffset);
     if (CheckImage(data + dir.ImageOffset, available, dir.BytesInRes) != ImageFault::None) return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "container/container_head.h"
+#include "container/icon_directory.h"
 #include "container/image_check.h"
 #include "container/png_head.h"
 #include "container/positioned_io.h"
@@ -44,18 +44,16 @@ std::optional<CandidateImage> ReadBitmapFile(const uint8_t* head, size_t size, u
   return image;
 }
 
-std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kContainerHeadBytes], ContainerType type,
-                                                        const ByteSource& file) {
-  uint32_t count = IconDirHeader::Load(head).Count;
+std::optional<std::vector<CandidateImage>> ReadIconFile(const ByteSource& file, ContainerType* fileType) {
+  IconDirectory directory;
   // An animated cursor is no image to pack.
-  if ((type != ContainerType::Icon && type != ContainerType::Cursor) || count == 0) return std::nullopt;
-  std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
-  if (!file.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) return std::nullopt;
+  if (directory.ReadFrom(file) != DirectoryRead::Read || directory.Count() == 0) return std::nullopt;
+  ContainerType type = directory.Type();
   std::vector<CandidateImage> images;
-  images.reserve(count);
+  images.reserve(directory.Count());
   uint32_t pngOrdinal = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    IconDirEntry dir = IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes);
+  for (uint32_t i = 0; i < directory.Count(); ++i) {
+    IconDirEntry dir = directory.Entry(i);
     uint8_t imageHead[kImageHeadBytes];
     if (dir.BytesInRes < kImageHeadBytes || uint64_t(dir.ImageOffset) + dir.BytesInRes > file.Size() ||
         !file.Read(dir.ImageOffset, imageHead, sizeof imageHead))
@@ -70,6 +68,7 @@ std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kC
     image.BitCount = uint16_t(entry.Depth);
     images.push_back(image);
   }
+  if (fileType != nullptr) *fileType = type;
   return images;
 }
 
@@ -86,12 +85,8 @@ std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource&
     single = ReadPngFile(file);
   } else if (size >= 2 && head[0] == 'B' && head[1] == 'M') {
     single = ReadBitmapFile(head, size, file.Size());
-  } else if (size >= kContainerHeadBytes) {
-    uint8_t containerHead[kContainerHeadBytes];
-    std::copy(head, head + kContainerHeadBytes, containerHead);
-    ContainerType type = ProbeContainerHead(containerHead, file);
-    if (fileType != nullptr) *fileType = type;
-    return ReadIconFile(containerHead, type, file);
+  } else {
+    return ReadIconFile(file, fileType);
   }
   if (!single) return std::nullopt;
   if (fileType != nullptr) *fileType = ContainerType::None;
