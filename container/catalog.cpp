@@ -4,6 +4,7 @@
 
 #include "container/ani_loading.h"
 #include "container/container_head.h"
+#include "container/icon_directory.h"
 #include "container/positioned_io.h"
 
 namespace zeb {
@@ -16,22 +17,15 @@ constexpr uint32_t kHeadGapBytes = 4096;
 }  // namespace
 
 template <class CharT>
-bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
-                  ContainerType type, Catalog<CharT>& out) {
-  uint32_t count = IconDirHeader::Load(head).Count;
-  // The header test guarantees that the first image offset is at least 6 + 16 * count. A
-  // header that announces more images than the file holds costs no allocation.
-  uint32_t directoryBytes = count * uint32_t(IconDirEntry::kBytes);
-  uint8_t lastByte;
-  if (count != 0 && !ReadAt(file, &lastByte, uint32_t(IconDirHeader::kBytes) + directoryBytes - 1, 1)) return false;
-  std::vector<uint8_t> directory(directoryBytes);
+bool BuildCatalog(const ByteSource& source, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  IconDirectory directory;
+  if (directory.ReadFrom(source) != DirectoryRead::Read) return false;
+  uint32_t count = directory.Count();
   Catalog<CharT> catalog;
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
-  catalog.Type = type;
+  catalog.Type = directory.Type();
   catalog.Entries.reserve(count);
-  if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
-  auto entryAt = [&](uint32_t i) { return IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes); };
   // Heads that lie close together come in one read: small images packed back to back
   // would otherwise cost a system call each. Images far apart still cost one read of
   // their 44 bytes each.
@@ -39,7 +33,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   uint32_t windowStart = 0, windowBytes = 0;
   uint32_t pngOrdinal = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    IconDirEntry dir = entryAt(i);
+    IconDirEntry dir = directory.Entry(i);
     uint32_t offset = dir.ImageOffset;
     bool inWindow = offset >= windowStart && uint64_t(offset) + kImageHeadBytes <= uint64_t(windowStart) + windowBytes;
     if (!inWindow) {
@@ -47,7 +41,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
       if (!IsReachable(offset)) return false;
       uint32_t last = offset;
       for (uint32_t j = i + 1; j < count; ++j) {
-        uint32_t next = entryAt(j).ImageOffset;
+        uint32_t next = directory.Entry(j).ImageOffset;
         if (next < last || next - last > kHeadGapBytes || !IsReachable(next) ||
             next + kImageHeadBytes - offset > kHeadWindowBytes)
           break;
@@ -55,12 +49,12 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
       }
       uint32_t end = last + kImageHeadBytes;
       windowStart = offset;
-      windowBytes = uint32_t(platform::PositionedRead(file, window.data(), end - offset, offset));
+      windowBytes = source.ReadSome(offset, window.data(), end - offset);
       if (windowBytes < kImageHeadBytes) return false;
     }
     uint8_t imageHead[kImageHeadBytes];
     std::memcpy(imageHead, window.data() + (offset - windowStart), kImageHeadBytes);
-    catalog.Entries.push_back(DescribeImage(dir, imageHead, type, pngOrdinal));
+    catalog.Entries.push_back(DescribeImage(dir, imageHead, catalog.Type, pngOrdinal));
   }
   out = std::move(catalog);
   return true;
@@ -94,11 +88,13 @@ Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog
   std::optional<ContainerType> read = ReadContainerHead(file, head);
   if (!read) return Outcome::HeadUnreadable;
   ContainerType type = *read;
+  if (type == ContainerType::None) return Outcome::NotAContainer;
+  std::optional<uint64_t> size = platform::SizeOf(file);
+  if (!size) return Outcome::CatalogueUnreadable;
+  ByteSource source = ByteSource::OfFile(file, *size);
   if (type == ContainerType::Animated) {
-    std::optional<uint64_t> size = platform::SizeOf(file);
-    if (!size) return Outcome::CatalogueUnreadable;
     AniLayout layout;
-    switch (ReadAniLayout(ByteSource::OfFile(file, *size), layout)) {
+    switch (ReadAniLayout(source, layout)) {
       case AniReadOutcome::Read:
         BuildAniCatalog(std::move(layout), nameBase, out);
         return Outcome::Done;
@@ -108,8 +104,7 @@ Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog
         return Outcome::CatalogueUnreadable;
     }
   }
-  if (type == ContainerType::None) return Outcome::NotAContainer;
-  return BuildCatalog(head, file, nameBase, type, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
+  return BuildCatalog(source, nameBase, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
 }
 
 template Outcome ReadCatalog(platform::FileHandle, TextView<char>, Catalog<char>&);
@@ -118,9 +113,7 @@ template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>,
 template void BuildAniCatalog(AniLayout, TextView<char>, Catalog<char>&);
 template void BuildAniCatalog(AniLayout, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 
-template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<char>, ContainerType,
-                           Catalog<char>&);
-template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<platform::WideChar>,
-                           ContainerType, Catalog<platform::WideChar>&);
+template bool BuildCatalog(const ByteSource&, TextView<char>, Catalog<char>&);
+template bool BuildCatalog(const ByteSource&, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 
 }  // namespace zeb

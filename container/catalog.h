@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "container/ani_layout.h"
+#include "container/byte_source.h"
 #include "container/entry_name.h"
 #include "container/image_entry.h"
 #include "container/outcome.h"
@@ -29,12 +30,11 @@ struct Catalog {
   void Release() { *this = Catalog(); }
 };
 
-// Reads the directory of a container that passed the container test,
-// and the first 44 bytes of every image. On success `out` holds one entry per image; on
-// failure it is left as it was. Exhausted memory reaches the caller as std::bad_alloc.
+// Reads the header and directory of an icon or cursor file, and the first 44 bytes of
+// every image. On success `out` holds one entry per image; on failure it is left as it
+// was. Exhausted memory reaches the caller as std::bad_alloc.
 template <class CharT>
-bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
-                  ContainerType type, Catalog<CharT>& out);
+bool BuildCatalog(const ByteSource& source, TextView<CharT> nameBase, Catalog<CharT>& out);
 
 // The catalogue of an animated cursor: one entry per frame, stored whole. The layout
 // goes with it, and whether the system loads the file.
