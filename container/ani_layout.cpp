@@ -69,12 +69,10 @@ AniReadOutcome ReadFrameList(const ByteSource& bytes, FileSpan list, AniLayout& 
     if (!walked) return AniReadOutcome::Damaged;
     const Walked& w = *walked;
     if (w.Id == kFrameId) {
-      IconDirHeader icon = IconDirHeader::Load(head + ChunkHeader::kBytes);
-      bool iconFile = w.Data.Size >= IconDirHeader::kBytes && icon.Reserved == 0 &&
-                      (icon.Type == uint16_t(ContainerType::Icon) || icon.Type == uint16_t(ContainerType::Cursor));
-      if (!iconFile) return AniReadOutcome::Unknown;
+      ContainerType kind = IconDirHeader::Load(head + ChunkHeader::kBytes).Kind();
+      if (w.Data.Size < IconDirHeader::kBytes || kind == ContainerType::None) return AniReadOutcome::Unknown;
       if (layout.Frames.size() == kMostAniFrames) return AniReadOutcome::Damaged;
-      layout.Frames.push_back({w.Data, ContainerType(icon.Type), w.PadSkipped});
+      layout.Frames.push_back({w.Data, kind, w.PadSkipped});
     } else {
       AniChunk kept{AniPart::Kept, w.Id, w.Data, position, w.PadMissing};
       layout.FrameListKept.push_back({kept, uint32_t(layout.Frames.size())});

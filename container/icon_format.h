@@ -20,6 +20,11 @@ struct IconDirHeader {
   uint16_t Count = 0;
 
   static IconDirHeader Load(const uint8_t* p) { return {LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4)}; }
+  // Icon or Cursor for the header of such a file; None for other reserved or type words.
+  ContainerType Kind() const {
+    bool iconOrCursor = Type == uint16_t(ContainerType::Icon) || Type == uint16_t(ContainerType::Cursor);
+    return Reserved == 0 && iconOrCursor ? ContainerType(Type) : ContainerType::None;
+  }
   void Store(uint8_t* p) const {
     StoreLe16(p, Reserved);
     StoreLe16(p + 2, Type);
