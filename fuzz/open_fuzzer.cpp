@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "container/catalog.h"
 #include "container/image_check.h"
 #include "container/image_entry.h"
 #include "container/png_head.h"
@@ -112,6 +113,26 @@ int Process(uint8_t options, wcx::Handle handle, int operation, const fs::path& 
   std::string whole = (folder / name).string(), file = name;
   if (options & kFolderAndName) return ProcessFile(handle, operation, folderText.data(), file.data());
   return ProcessFile(handle, operation, nullptr, whole.data());
+}
+
+// The catalogue built from the bytes in memory, as opening the file must build it: the
+// directory's records in order, each image told PNG or DIB by its bytes.
+void CheckCatalogueInMemory(const Bytes& container, ContainerType type, int expected) {
+  if (type == ContainerType::None) return;
+  Catalog<char> catalog;
+  bool built = BuildCatalog<char>(ByteSource::OfMemory(container.data(), container.size()), "art", catalog);
+  Require(built == (expected == wcx::E_SUCCESS), "the catalogue in memory and the open disagree");
+  if (!built) return;
+  Require(catalog.Type == type && catalog.Entries.size() == LoadLe16(container.data() + 4),
+          "the catalogue in memory holds another kind or count of images");
+  for (size_t i = 0; i < catalog.Entries.size(); ++i) {
+    const ImageEntry& entry = catalog.Entries[i];
+    IconDirEntry dir = DirEntryOf(container, i);
+    Require(entry.Dir.ImageOffset == dir.ImageOffset && entry.Dir.BytesInRes == dir.BytesInRes,
+            "an entry of the catalogue in memory is not its directory record");
+    Require(IsPng(entry.Kind) == StartsAsPng(container.data() + dir.ImageOffset),
+            "an entry of the catalogue in memory is of the wrong kind");
+  }
 }
 
 // What extracting the entry must write: a one-image header and the data for a DIB image,
@@ -228,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ContainerType type = TypeOf(container);
   int expected = ExpectedOpenResult(container);
   Require(CanHandle(options, path) == (type != ContainerType::None), "CanYouHandleThisFile disagrees with the header");
+  CheckCatalogueInMemory(container, type, expected);
 
   InstallProgress(cancel);
   ArmFault(fault);
