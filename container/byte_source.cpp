@@ -14,13 +14,7 @@ ByteSource ByteSource::Slice(uint64_t offset, uint64_t size) const {
 
 bool ByteSource::Read(uint64_t position, void* out, uint32_t count) const {
   if (position > size_ || count > size_ - position) return false;
-  if (count == 0) return true;
-  uint64_t at = base_ + position;
-  if (memory_ != nullptr) {
-    std::memcpy(out, memory_ + at, count);
-    return true;
-  }
-  return at <= UINT32_MAX && ReadAt(file_, out, uint32_t(at), count);
+  return count == 0 || ReadSome(position, out, count) == count;
 }
 
 uint32_t ByteSource::ReadSome(uint64_t position, void* out, uint32_t count) const {

@@ -162,7 +162,7 @@ void PngCheck::EndChunkHead() {
   chunkType_ = LoadBe32(field_ + 4);
   crc_ = crc32(0, field_ + 4, 4);
   fieldBytes_ = 0;
-  if (!sawHeader_ && (chunkType_ != kIhdrType || chunkLength_ != PngHead::kBytes)) {
+  if (!sawHeader_ && (chunkType_ != kIhdrType || chunkLength_ != kIhdrDataBytes)) {
     fault_ = ImageFault::PngHeaderFirst;
     return;
   }

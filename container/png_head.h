@@ -10,9 +10,10 @@ namespace zeb {
 
 // The eight bytes every PNG stream begins with.
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-// IHDR, the chunk that must come first, and where its data stands in the stream: after
-// the signature and the chunk's length and type.
+// IHDR, the chunk that must come first: its type, the length of its data and where that
+// stands in the stream, after the signature and the chunk's length and type.
 constexpr uint32_t kIhdrType = 0x49484452;
+constexpr uint32_t kIhdrDataBytes = 13;
 constexpr size_t kIhdrDataAt = sizeof kPngSignature + 8;
 
 // Whether the eight bytes are the signature.
@@ -23,14 +24,11 @@ bool StartsAsPng(const uint8_t* bytes);
 
 // IHDR's data, as stored.
 struct PngHead {
-  static constexpr size_t kBytes = 13;
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint8_t BitDepth = 0;
   uint8_t ColorType = 0;
-  uint8_t Compression = 0;
-  uint8_t Filter = 0;
-  uint8_t Interlace = 0;
+  uint8_t Compression = 0, Filter = 0, Interlace = 0;  // the methods
 
   static PngHead Load(const uint8_t* data) {
     return {LoadBe32(data), LoadBe32(data + 4), data[8], data[9], data[10], data[11], data[12]};
