@@ -7,6 +7,8 @@
 
 namespace zeb {
 
+static_assert(kImageSignatureBytes == sizeof kPngSignature, "the probe reads a whole PNG signature");
+
 namespace {
 
 uint32_t DirectoryEnd(const IconDirHeader& header) {
