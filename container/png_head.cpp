@@ -3,15 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 
 namespace zeb {
-
-bool HasPngSignature(const uint8_t* bytes) { return std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0; }
-
-bool StartsAsPng(const uint8_t* bytes) { return std::memcmp(bytes, kPngSignature, 4) == 0; }
 
 uint32_t PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) {
   auto depthIn = [&](std::initializer_list<uint8_t> legal) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "container/byte_order.h"
 
@@ -17,10 +18,12 @@ constexpr uint32_t kIhdrDataBytes = 13;
 constexpr size_t kIhdrDataAt = sizeof kPngSignature + 8;
 
 // Whether the eight bytes are the signature.
-bool HasPngSignature(const uint8_t* bytes);
+inline bool HasPngSignature(const uint8_t* bytes) {
+  return std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
+}
 // Whether image data is PNG rather than DIB: told by the signature's first four bytes, so
 // that a PNG image damaged after them is still named and checked as the PNG it is.
-bool StartsAsPng(const uint8_t* bytes);
+inline bool StartsAsPng(const uint8_t* bytes) { return std::memcmp(bytes, kPngSignature, 4) == 0; }
 
 // IHDR's data, as stored.
 struct PngHead {
