@@ -34,7 +34,7 @@ class IconDirectory {
  private:
   ContainerType type_ = ContainerType::None;
   uint32_t count_ = 0;
-  std::vector<uint8_t> records_;  // as stored: a record takes no more memory than its bytes
+  std::vector<uint8_t> records_;  // read in one piece, loaded a record at a time
 };
 
 }  // namespace zeb
