@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "container/positioned_io.h"
+
 namespace zeb {
 
 namespace {
@@ -67,12 +69,10 @@ AniReadOutcome ReadFrameList(const ByteSource& bytes, FileSpan list, AniLayout& 
     if (!walked) return AniReadOutcome::Damaged;
     const Walked& w = *walked;
     if (w.Id == kFrameId) {
-      IconDirHeader icon = IconDirHeader::Load(head + ChunkHeader::kBytes);
-      bool iconFile = w.Data.Size >= IconDirHeader::kBytes && icon.Reserved == 0 &&
-                      (icon.Type == uint16_t(ContainerType::Icon) || icon.Type == uint16_t(ContainerType::Cursor));
-      if (!iconFile) return AniReadOutcome::Unknown;
+      ContainerType kind = IconDirHeader::Load(head + ChunkHeader::kBytes).Kind();
+      if (w.Data.Size < IconDirHeader::kBytes || kind == ContainerType::None) return AniReadOutcome::Unknown;
       if (layout.Frames.size() == kMostAniFrames) return AniReadOutcome::Damaged;
-      layout.Frames.push_back({w.Data, ContainerType(icon.Type), w.PadSkipped});
+      layout.Frames.push_back({w.Data, kind, w.PadSkipped});
     } else {
       AniChunk kept{AniPart::Kept, w.Id, w.Data, position, w.PadMissing};
       layout.FrameListKept.push_back({kept, uint32_t(layout.Frames.size())});
@@ -91,7 +91,7 @@ AniReadOutcome ReadAniLayout(const ByteSource& bytes, AniLayout& out) {
   layout.RiffSize = LoadLe32(riff + 4);
   bool hasHeader = false, hasFrames = false;
   // Offsets stay below 2^31, where positioned reads reach.
-  uint32_t end = uint32_t(std::min<uint64_t>(bytes.Size(), 0x7FFFFFFF));
+  uint32_t end = uint32_t(std::min<uint64_t>(bytes.Size(), kMostReachable));
   uint32_t position = kRiffHeadBytes;
   while (end - position >= ChunkHeader::kBytes) {
     uint8_t head[ChunkHeader::kBytes + 4] = {};

@@ -1,5 +1,6 @@
 #include "container/byte_source.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "container/positioned_io.h"
@@ -13,13 +14,19 @@ ByteSource ByteSource::Slice(uint64_t offset, uint64_t size) const {
 
 bool ByteSource::Read(uint64_t position, void* out, uint32_t count) const {
   if (position > size_ || count > size_ - position) return false;
-  if (count == 0) return true;
+  return count == 0 || ReadSome(position, out, count) == count;
+}
+
+uint32_t ByteSource::ReadSome(uint64_t position, void* out, uint32_t count) const {
+  if (position >= size_) return 0;
+  uint32_t want = uint32_t(std::min<uint64_t>(count, size_ - position));
   uint64_t at = base_ + position;
   if (memory_ != nullptr) {
-    std::memcpy(out, memory_ + at, count);
-    return true;
+    std::memcpy(out, memory_ + at, want);
+    return want;
   }
-  return at <= UINT32_MAX && ReadAt(file_, out, uint32_t(at), count);
+  if (at > kMostReachable) return 0;
+  return uint32_t(platform::PositionedRead(file_, out, want, at));
 }
 
 }  // namespace zeb

@@ -19,6 +19,9 @@ class ByteSource {
   ByteSource Slice(uint64_t offset, uint64_t size) const;
   // True when all `count` bytes at `position` were read.
   bool Read(uint64_t position, void* out, uint32_t count) const;
+  // Up to `count` bytes at `position` in one read: fewer where the source ends, none when
+  // the read fails. The count read.
+  uint32_t ReadSome(uint64_t position, void* out, uint32_t count) const;
 
  private:
   ByteSource(const uint8_t* memory, platform::FileHandle file, uint64_t base, uint64_t size)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "container/icon_directory.h"
 #include "container/positioned_io.h"
 
 namespace zeb {
@@ -14,22 +15,15 @@ constexpr uint32_t kHeadGapBytes = 4096;
 }  // namespace
 
 template <class CharT>
-bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
-                  ContainerType type, Catalog<CharT>& out) {
-  uint32_t count = IconDirHeader::Load(head).Count;
-  // The header test guarantees that the first image offset is at least 6 + 16 * count. A
-  // header that announces more images than the file holds costs no allocation.
-  uint32_t directoryBytes = count * uint32_t(IconDirEntry::kBytes);
-  uint8_t lastByte;
-  if (count != 0 && !ReadAt(file, &lastByte, uint32_t(IconDirHeader::kBytes) + directoryBytes - 1, 1)) return false;
-  std::vector<uint8_t> directory(directoryBytes);
+bool BuildCatalog(const ByteSource& source, TextView<CharT> nameBase, Catalog<CharT>& out) {
+  IconDirectory directory;
+  if (directory.ReadFrom(source) != DirectoryRead::Read) return false;
+  uint32_t count = directory.Count();
   Catalog<CharT> catalog;
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
-  catalog.Type = type;
+  catalog.Type = directory.Type();
   catalog.Entries.reserve(count);
-  if (!ReadAt(file, directory.data(), IconDirHeader::kBytes, directoryBytes)) return false;
 
-  auto entryAt = [&](uint32_t i) { return IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes); };
   // Heads that lie close together come in one read: small images packed back to back
   // would otherwise cost a system call each. Images far apart still cost one read of
   // their 44 bytes each.
@@ -37,7 +31,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
   uint32_t windowStart = 0, windowBytes = 0;
   uint32_t pngOrdinal = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    IconDirEntry dir = entryAt(i);
+    IconDirEntry dir = directory.Entry(i);
     uint32_t offset = dir.ImageOffset;
     bool inWindow = offset >= windowStart && uint64_t(offset) + kImageHeadBytes <= uint64_t(windowStart) + windowBytes;
     if (!inWindow) {
@@ -45,7 +39,7 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
       if (!IsReachable(offset)) return false;
       uint32_t last = offset;
       for (uint32_t j = i + 1; j < count; ++j) {
-        uint32_t next = entryAt(j).ImageOffset;
+        uint32_t next = directory.Entry(j).ImageOffset;
         if (next < last || next - last > kHeadGapBytes || !IsReachable(next) ||
             next + kImageHeadBytes - offset > kHeadWindowBytes)
           break;
@@ -53,20 +47,18 @@ bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHand
       }
       uint32_t end = last + kImageHeadBytes;
       windowStart = offset;
-      windowBytes = uint32_t(platform::PositionedRead(file, window.data(), end - offset, offset));
+      windowBytes = source.ReadSome(offset, window.data(), end - offset);
       if (windowBytes < kImageHeadBytes) return false;
     }
     uint8_t imageHead[kImageHeadBytes];
     std::memcpy(imageHead, window.data() + (offset - windowStart), kImageHeadBytes);
-    catalog.Entries.push_back(DescribeImage(dir, imageHead, type, pngOrdinal));
+    catalog.Entries.push_back(DescribeImage(dir, imageHead, catalog.Type, pngOrdinal));
   }
   out = std::move(catalog);
   return true;
 }
 
-template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<char>, ContainerType,
-                           Catalog<char>&);
-template bool BuildCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle, TextView<platform::WideChar>,
-                           ContainerType, Catalog<platform::WideChar>&);
+template bool BuildCatalog(const ByteSource&, TextView<char>, Catalog<char>&);
+template bool BuildCatalog(const ByteSource&, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 
 }  // namespace zeb

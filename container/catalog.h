@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "container/byte_source.h"
 #include "container/entry_name.h"
 #include "container/group_file.h"
 #include "container/image_entry.h"
@@ -44,11 +45,10 @@ struct Catalog {
   }
 };
 
-// Reads the directory of a container that passed the container test,
-// and the first 44 bytes of every image. On success `out` holds one entry per image; on
-// failure it is left as it was. Exhausted memory reaches the caller as std::bad_alloc.
+// Reads the header and directory of an icon or cursor file, and the first 44 bytes of
+// every image. On success `out` holds one entry per image; on failure it is left as it
+// was. Exhausted memory reaches the caller as std::bad_alloc.
 template <class CharT>
-bool BuildCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, TextView<CharT> nameBase,
-                  ContainerType type, Catalog<CharT>& out);
+bool BuildCatalog(const ByteSource& source, TextView<CharT> nameBase, Catalog<CharT>& out);
 
 }  // namespace zeb

@@ -4,6 +4,7 @@
 
 #include "container/ani_catalog.h"
 #include "container/ani_format.h"
+#include "container/icon_directory.h"
 #include "container/program_catalog.h"
 #include "container/resource_groups.h"
 
@@ -11,19 +12,12 @@ namespace zeb {
 
 namespace {
 
-// Icons and cursors are told by their head and, where it does not tell, the first image.
-ContainerType RecogniseIconFile(const uint8_t (&head)[kContainerHeadBytes], size_t headBytes, const ByteSource& file) {
-  if (headBytes != kContainerHeadBytes) return ContainerType::None;
-  uint32_t probe = FirstImageToProbe(head);
-  uint8_t firstImage[kImageSignatureBytes];
-  bool probed = probe != 0 && file.Read(probe, firstImage, sizeof firstImage);
-  return IsIconContainerHeader(head, probed ? firstImage : nullptr);
-}
-
 template <class CharT>
-Outcome ReadIconCatalog(const uint8_t (&head)[kContainerHeadBytes], platform::FileHandle file, ContainerType kind,
+Outcome ReadIconCatalog(const uint8_t (&)[kContainerHeadBytes], platform::FileHandle file, ContainerType,
                         TextView<CharT> nameBase, Catalog<CharT>& out) {
-  return BuildCatalog(head, file, nameBase, kind, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
+  std::optional<uint64_t> size = platform::SizeOf(file);
+  if (!size) return Outcome::CatalogueUnreadable;
+  return BuildCatalog(ByteSource::OfFile(file, *size), nameBase, out) ? Outcome::Done : Outcome::CatalogueUnreadable;
 }
 
 // An animated cursor is told by its first 12 bytes, even when it is cut shorter than a

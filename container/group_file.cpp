@@ -40,7 +40,7 @@ bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, st
     if (!bytes.Read(image.Offset, head, headBytes)) return false;
     uint8_t signature[kImageSignatureBytes];
     std::memcpy(signature, head, sizeof signature);
-    bool png = std::memcmp(head, kPngStreamSignature, sizeof kPngStreamSignature) == 0;
+    bool png = HasPngSignature(head);
     if (headBytes < (png ? kPngFactBytes : kDibFactBytes) || !BeginsImage(signature)) return false;
 
     ImageEntry e = DescribeImage(IconDirEntry{}, head, ContainerTypeOf(group.Kind), pngOrdinal);

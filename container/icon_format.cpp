@@ -2,52 +2,41 @@
 
 #include <cstring>
 
+#include "container/dib_format.h"
+#include "container/png_head.h"
+
 namespace zeb {
+
+static_assert(kImageSignatureBytes == sizeof kPngSignature, "the probe reads a whole PNG signature");
 
 namespace {
 
-ContainerType TypeWordOf(const uint8_t (&head)[kContainerHeadBytes]) {
-  switch (LoadLe32(head)) {
-    case 0x10000:
-      return ContainerType::Icon;
-    case 0x20000:
-      return ContainerType::Cursor;
-    default:
-      return ContainerType::None;
-  }
+uint32_t DirectoryEnd(const IconDirHeader& header) {
+  return uint32_t(header.Count) * IconDirEntry::kBytes + IconDirHeader::kBytes;
 }
 
-uint32_t DirectoryEnd(const uint8_t (&head)[kContainerHeadBytes]) {
-  return uint32_t(IconDirHeader::Load(head).Count) * IconDirEntry::kBytes + IconDirHeader::kBytes;
+uint32_t FirstOffset(const uint8_t (&head)[kContainerHeadBytes]) {
+  return IconDirEntry::Load(head + IconDirHeader::kBytes).ImageOffset;
 }
 
 }  // namespace
 
 bool BeginsImage(const uint8_t (&bytes)[kImageSignatureBytes]) {
-  if (std::memcmp(bytes, kPngStreamSignature, sizeof kPngStreamSignature) == 0) return true;
-  switch (LoadLe32(bytes)) {
-    case 12:
-    case 40:
-    case 52:
-    case 56:
-    case 108:
-    case 124:
-      return true;
-    default:
-      return false;
-  }
+  return HasPngSignature(bytes) || IsDibHeaderSize(LoadLe32(bytes));
 }
 
 uint32_t FirstImageToProbe(const uint8_t (&head)[kContainerHeadBytes]) {
-  uint32_t firstOffset = LoadLe32(head + 18);
+  IconDirHeader header = IconDirHeader::Load(head);
   // A directory of no images has no first image: its offset word is not one.
-  if (TypeWordOf(head) == ContainerType::None || IconDirHeader::Load(head).Count == 0) return 0;
-  return firstOffset > DirectoryEnd(head) ? firstOffset : 0;
+  if (header.Kind() == ContainerType::None || header.Count == 0) return 0;
+  uint32_t first = FirstOffset(head);
+  return first > DirectoryEnd(header) ? first : 0;
 }
 
 ContainerType IsIconContainerHeader(const uint8_t (&head)[kContainerHeadBytes], const uint8_t* firstImage) {
-  ContainerType type = TypeWordOf(head);
-  if (LoadLe32(head + 18) == DirectoryEnd(head)) return type;
+  IconDirHeader header = IconDirHeader::Load(head);
+  ContainerType type = header.Kind();
+  if (FirstOffset(head) == DirectoryEnd(header)) return type;
   if (FirstImageToProbe(head) == 0 || firstImage == nullptr) return ContainerType::None;
   uint8_t signature[kImageSignatureBytes];
   std::memcpy(signature, firstImage, sizeof signature);

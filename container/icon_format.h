@@ -5,22 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zeb {
+#include "container/byte_order.h"
 
-inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t LoadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline uint32_t LoadBe32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-inline void StoreLe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+namespace zeb {
 
 // Icon and cursor are the type word of their header; an animated cursor has none.
 // Icon and cursor files are told by their directory's type word; animated cursors and
@@ -35,6 +22,11 @@ struct IconDirHeader {
   uint16_t Count = 0;
 
   static IconDirHeader Load(const uint8_t* p) { return {LoadLe16(p), LoadLe16(p + 2), LoadLe16(p + 4)}; }
+  // Icon or Cursor for the header of such a file; None for other reserved or type words.
+  ContainerType Kind() const {
+    bool iconOrCursor = Type == uint16_t(ContainerType::Icon) || Type == uint16_t(ContainerType::Cursor);
+    return Reserved == 0 && iconOrCursor ? ContainerType(Type) : ContainerType::None;
+  }
   void Store(uint8_t* p) const {
     StoreLe16(p, Reserved);
     StoreLe16(p + 2, Type);
@@ -98,8 +90,6 @@ constexpr size_t kImageHeadBytes = 44;
 // The bytes at the first image's offset that tell image data from anything else: the
 // PNG signature, or a DIB header's size word.
 constexpr size_t kImageSignatureBytes = 8;
-// The eight bytes every PNG stream begins with.
-constexpr uint8_t kPngStreamSignature[kImageSignatureBytes] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 // Icon or cursor when the type word is 1 or 2 with a zero reserved word, and the first
 // image's data starts right after the directory; or starts later (padding, or images in

@@ -6,32 +6,13 @@
 #include "container/byte_source.h"
 #include "container/container_format.h"
 #include "container/copy_range.h"
+#include "container/dib_format.h"
+#include "container/icon_directory.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
+#include "container/png_head.h"
 
 namespace zeb {
-
-namespace {
-
-constexpr uint32_t kCoreHeaderBytes = 12;
-constexpr uint32_t kInfoHeaderBytes = 40;
-constexpr uint32_t kRgb = 0, kBitFields = 3, kPngCompression = 5;
-
-bool IsDibHeaderSize(uint32_t size) {
-  for (uint32_t legal : {12u, 40u, 52u, 56u, 108u, 124u})
-    if (size == legal) return true;
-  return false;
-}
-
-bool IsDibBitCount(uint32_t bits) {
-  for (uint32_t legal : {1u, 4u, 8u, 16u, 24u, 32u})
-    if (bits == legal) return true;
-  return false;
-}
-
-uint64_t RowBytes(uint64_t width, uint32_t bits) { return (width * bits + 31) / 32 * 4; }
-
-}  // namespace
 
 ImageCheck::ImageCheck(uint32_t size) : size_(size) {}
 ImageCheck::~ImageCheck() = default;
@@ -48,7 +29,7 @@ void ImageCheck::Feed(const uint8_t* data, size_t count) {
   size_t keep = std::min<size_t>(count, sizeof head_ - headBytes_);
   std::memcpy(head_ + headBytes_, data, keep);
   headBytes_ += uint32_t(keep);
-  if (before < 4 && headBytes_ >= 4 && LoadLe32(head_) == kPngSignature) {
+  if (before < 4 && headBytes_ >= 4 && StartsAsPng(head_)) {
     png_ = std::make_unique<PngCheck>(facts_);
     facts_.Png = true;
     png_->Feed(head_, headBytes_);
@@ -68,13 +49,9 @@ ImageFault ImageCheck::FinishDib() {
   if (!IsDibHeaderSize(headerBytes)) return ImageFault::DibHeaderSize;
   if (size_ < headerBytes) return ImageFault::DibColourBytes;
 
-  bool core = headerBytes == kCoreHeaderBytes;
-  int64_t width = core ? LoadLe16(head_ + 4) : int32_t(LoadLe32(head_ + 4));
-  int64_t height = core ? LoadLe16(head_ + 6) : int32_t(LoadLe32(head_ + 8));
-  uint32_t planes = LoadLe16(head_ + (core ? 8 : 12));
-  uint32_t bits = LoadLe16(head_ + (core ? 10 : 14));
-  uint32_t compression = core ? kRgb : LoadLe32(head_ + 16);
-  uint32_t coloursUsed = core ? 0 : LoadLe32(head_ + 32);
+  DibHeader dib = DibHeader::Load(head_);
+  int64_t width = dib.Width, height = dib.Height;
+  uint32_t bits = dib.BitCount, compression = dib.Compression;
   // A top-down (negative) height is unusual but read by some; only its size counts.
   uint64_t rows = uint64_t(height < 0 ? -height : height) / 2;
   facts_.Width = width > 0 ? uint32_t(width) : 0;
@@ -84,22 +61,17 @@ ImageFault ImageCheck::FinishDib() {
   if (width <= 0) return ImageFault::DibWidth;
   if (height == 0) return ImageFault::DibHeight;
   // Planes 0 is common in the wild and read everywhere.
-  if (planes > 1) return ImageFault::DibPlanes;
-  if (compression != kRgb && compression != kBitFields && compression != kPngCompression)
+  if (dib.Planes > 1) return ImageFault::DibPlanes;
+  if (compression != kDibRgb && compression != kDibBitFields && compression != kDibPng)
     return ImageFault::DibCompression;
-  if (!IsDibBitCount(bits) && !(compression == kPngCompression && bits == 0)) return ImageFault::DibBitCount;
+  if (!IsDibBitCount(bits) && !(compression == kDibPng && bits == 0)) return ImageFault::DibBitCount;
   // Compressed colour data has no row size to check.
-  if (compression == kPngCompression) return ImageFault::None;
+  if (compression == kDibPng) return ImageFault::None;
 
-  uint64_t paletteEntries = 0;
-  if (bits <= 8) {
-    paletteEntries = uint64_t(1) << bits;
-    if (coloursUsed != 0) paletteEntries = std::min<uint64_t>(paletteEntries, coloursUsed);
-  }
-  uint64_t masks = compression == kBitFields && headerBytes == kInfoHeaderBytes ? 12 : 0;
-  uint64_t colourEnd = headerBytes + paletteEntries * (core ? 3 : 4) + masks + RowBytes(width, bits) * rows;
+  uint64_t paletteBytes = uint64_t(DibPaletteColours(bits, dib.ColoursUsed)) * dib.PaletteEntryBytes();
+  uint64_t colourEnd = headerBytes + paletteBytes + dib.MaskBytes() + DibRowBytes(width, bits) * rows;
   if (colourEnd > size_) return ImageFault::DibColourBytes;
-  facts_.HasMask = colourEnd + RowBytes(width, 1) * rows <= size_;
+  facts_.HasMask = colourEnd + DibRowBytes(width, 1) * rows <= size_;
   return ImageFault::None;
 }
 
@@ -123,15 +95,10 @@ ImageFault CheckImageAt(const ByteSource& source, uint64_t offset, uint32_t size
 uint32_t EntryDepth(const ImageFacts& facts) { return facts.Png ? PngDepth(facts.PngColorType) : facts.BitsPerPixel; }
 
 bool IsSoundIconFile(const uint8_t* data, size_t count) {
-  if (count < kContainerHeadBytes) return false;
-  uint8_t head[kContainerHeadBytes];
-  std::memcpy(head, data, sizeof head);
-  ContainerType type = ProbeContainerHead(head, ByteSource::OfMemory(data, count));
-  if (type != ContainerType::Icon && type != ContainerType::Cursor) return false;
-  uint32_t images = IconDirHeader::Load(head).Count;
-  if (IconDirHeader::kBytes + uint64_t(images) * IconDirEntry::kBytes > count) return false;
-  for (uint32_t i = 0; i < images; ++i) {
-    IconDirEntry dir = IconDirEntry::Load(data + IconDirHeader::kBytes + size_t(i) * IconDirEntry::kBytes);
+  IconDirectory directory;
+  if (directory.ReadFrom(ByteSource::OfMemory(data, count)) != DirectoryRead::Read) return false;
+  for (uint32_t i = 0; i < directory.Count(); ++i) {
+    IconDirEntry dir = directory.Entry(i);
     if (dir.ImageOffset > count) return false;
     size_t available = std::min<size_t>(dir.BytesInRes, count - dir.ImageOffset);
     if (CheckImage(data + dir.ImageOffset, available, dir.BytesInRes) != ImageFault::None) return false;

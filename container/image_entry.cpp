@@ -1,5 +1,8 @@
 #include "container/image_entry.h"
 
+#include "container/dib_format.h"
+#include "container/png_head.h"
+
 namespace zeb {
 
 constexpr uint32_t kSideMask = (1u << 28) - 1;
@@ -26,12 +29,13 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
   bool cursor = type == ContainerType::Cursor;
   ImageEntry e;
   e.Dir = dir;
-  if (LoadLe32(head) == kPngSignature) {
+  if (StartsAsPng(head)) {
+    PngHead ihdr = PngHead::Load(head + kIhdrDataAt);
     e.Kind = cursor ? EntryKind::CursorPng : EntryKind::IconPng;
     e.UnpackedSize = dir.BytesInRes;
-    e.Width = LoadBe32(head + 16);
-    e.Height = LoadBe32(head + 20);
-    e.Depth = PngDepth(head[25]);
+    e.Width = ihdr.Width;
+    e.Height = ihdr.Height;
+    e.Depth = PngDepth(ihdr.ColorType);
     e.PngOrdinal = pngOrdinal++;
     // Keyed as a DIB image of its depth, so that one image replaces the other whichever
     // form either is stored in; the ordinal is left out, since it changes with the order.
@@ -39,11 +43,13 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
   } else {
     e.Kind = cursor ? EntryKind::CursorDib : EntryKind::IconDib;
     e.UnpackedSize = dir.BytesInRes + uint32_t(OneImageHeader::kBytes);
-    e.Width = LoadLe32(head + 4);
+    // Read as an info header whatever its size word says.
+    DibHeader dib = DibHeader::LoadInfo(head);
+    e.Width = uint32_t(dib.Width);
     // The DIB height counts the colour bitmap and the mask stacked; a top-down (negative)
     // height is shifted as the unsigned value it is stored as.
-    e.Height = LoadLe32(head + 8) >> 1;
-    e.Depth = LoadLe16(head + 14);
+    e.Height = uint32_t(dib.Height) >> 1;
+    e.Depth = dib.BitCount;
     e.Key = MakeImageKey(DibDepthByte(e.Depth), e.Width, e.Height);
   }
   return e;

@@ -42,8 +42,6 @@ uint8_t DibDepthByte(uint32_t bitCount);
 // 24 for truecolour, 8 for indexed colour, 32 for everything else.
 uint32_t PngDepth(uint8_t colorType);
 
-constexpr uint32_t kPngSignature = 0x474E5089;  // "\x89PNG" read little-endian
-
 struct ImageEntry {
   IconDirEntry Dir;
   uint32_t UnpackedSize = 0;  // the size of the file that extraction writes

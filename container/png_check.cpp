@@ -8,14 +8,14 @@
 #include <limits>
 #include <new>
 
-#include "container/icon_format.h"
+#include "container/byte_order.h"
 #include "container/png_head.h"
 
 namespace zeb {
 
 namespace {
 
-constexpr uint32_t kIhdr = 0x49484452, kPlte = 0x504C5445, kIdat = 0x49444154, kIend = 0x49454E44;
+constexpr uint32_t kPlte = 0x504C5445, kIdat = 0x49444154, kIend = 0x49454E44;
 constexpr uint8_t kPaletteColorType = 3;
 constexpr size_t kScratchBytes = 32768;
 
@@ -123,8 +123,8 @@ void PngCheck::Feed(const uint8_t* data, size_t count) {
   while (count > 0 && fault_ == ImageFault::None && stage_ != Stage::Ended) {
     switch (stage_) {
       case Stage::Signature:
-        if (!fill(sizeof kPngStreamSignature)) break;
-        if (std::memcmp(field_, kPngStreamSignature, sizeof kPngStreamSignature) != 0) {
+        if (!fill(sizeof kPngSignature)) break;
+        if (!HasPngSignature(field_)) {
           fault_ = ImageFault::PngSignature;
           break;
         }
@@ -162,7 +162,7 @@ void PngCheck::EndChunkHead() {
   chunkType_ = LoadBe32(field_ + 4);
   crc_ = crc32(0, field_ + 4, 4);
   fieldBytes_ = 0;
-  if (!sawHeader_ && (chunkType_ != kIhdr || chunkLength_ != 13)) {
+  if (!sawHeader_ && (chunkType_ != kIhdrType || chunkLength_ != kIhdrDataBytes)) {
     fault_ = ImageFault::PngHeaderFirst;
     return;
   }
@@ -188,7 +188,7 @@ void PngCheck::EndChunkHead() {
 
 void PngCheck::ChunkData(const uint8_t* data, size_t count) {
   crc_ = crc32(crc_, data, uInt(count));
-  if (chunkType_ == kIhdr && !sawHeader_) {
+  if (chunkType_ == kIhdrType && !sawHeader_) {
     std::memcpy(field_ + fieldBytes_, data, count);
     fieldBytes_ += uint32_t(count);
   } else if (chunkType_ == kIdat) {
@@ -197,24 +197,22 @@ void PngCheck::ChunkData(const uint8_t* data, size_t count) {
 }
 
 void PngCheck::EndChunkData() {
-  if (chunkType_ == kIhdr && !sawHeader_) {
+  if (chunkType_ == kIhdrType && !sawHeader_) {
     sawHeader_ = true;
-    uint32_t width = LoadBe32(field_), height = LoadBe32(field_ + 4);
-    uint8_t bitDepth = field_[8], colorType = field_[9];
-    uint32_t bits = PngBitsPerPixel(colorType, bitDepth);
-    facts_.Width = width;
-    facts_.Height = height;
+    PngHead ihdr = PngHead::Load(field_);
+    uint32_t bits = PngBitsPerPixel(ihdr.ColorType, ihdr.BitDepth);
+    facts_.Width = ihdr.Width;
+    facts_.Height = ihdr.Height;
     facts_.BitsPerPixel = bits;
-    facts_.PngColorType = colorType;
-    facts_.PngBitDepth = bitDepth;
-    std::optional<PngHead> ihdr = ReadIhdrData(field_);
-    if (!ihdr) {
+    facts_.PngColorType = ihdr.ColorType;
+    facts_.PngBitDepth = ihdr.BitDepth;
+    if (!ihdr.IsLegal()) {
       fault_ = ImageFault::PngHeaderFields;
       return;
     }
-    expectedBytes_ = PngInflatedBytes(width, height, bits, ihdr->Interlaced);
-    rows_ = PngRows(width, height, bits, ihdr->Interlaced);
-    needsPalette_ = colorType == kPaletteColorType;
+    expectedBytes_ = PngInflatedBytes(ihdr.Width, ihdr.Height, bits, ihdr.Interlaced());
+    rows_ = PngRows(ihdr.Width, ihdr.Height, bits, ihdr.Interlaced());
+    needsPalette_ = ihdr.ColorType == kPaletteColorType;
   }
   fieldBytes_ = 0;
   stage_ = Stage::ChunkCrc;

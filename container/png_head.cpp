@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
-
-#include "container/icon_format.h"
+#include <limits>
 
 namespace zeb {
 
@@ -31,13 +30,11 @@ uint32_t PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) {
 
 uint32_t PngCrc(const uint8_t* bytes, size_t size) { return uint32_t(crc32(0, bytes, uInt(size))); }
 
-std::optional<PngHead> ReadIhdrData(const uint8_t* data) {
-  PngHead head{LoadBe32(data), LoadBe32(data + 4), data[8], data[9], data[12] == 1};
-  constexpr uint32_t kMostSide = 0x7FFFFFFF;
-  if (head.Width == 0 || head.Width > kMostSide || head.Height == 0 || head.Height > kMostSide) return std::nullopt;
-  if (PngBitsPerPixel(head.ColorType, head.BitDepth) == 0 || data[10] != 0 || data[11] != 0 || data[12] > 1)
-    return std::nullopt;
-  return head;
+bool PngHead::IsLegal() const {
+  // Sides are PNG's signed 32-bit integers, of which only positive ones are legal.
+  constexpr uint32_t kMostSide = std::numeric_limits<int32_t>::max();
+  if (Width == 0 || Width > kMostSide || Height == 0 || Height > kMostSide) return false;
+  return PngBitsPerPixel(ColorType, BitDepth) != 0 && Compression == 0 && Filter == 0 && Interlace <= 1;
 }
 
 }  // namespace zeb

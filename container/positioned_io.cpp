@@ -2,9 +2,7 @@
 
 namespace zeb {
 
-constexpr uint32_t kUnreachable = 0x80000000u;
-
-bool IsReachable(uint32_t position) { return position < kUnreachable; }
+bool IsReachable(uint32_t position) { return position <= kMostReachable; }
 
 bool ReadAt(platform::FileHandle file, void* buffer, uint32_t position, uint32_t count) {
   return IsReachable(position) && platform::PositionedRead(file, buffer, count, position) == count;

@@ -8,6 +8,9 @@
 
 namespace zeb {
 
+// The last position that reads and writes reach; a file read whole or made stays within it.
+constexpr uint32_t kMostReachable = 0x7FFFFFFF;
+
 bool ReadAt(platform::FileHandle file, void* buffer, uint32_t position, uint32_t count);
 bool WriteAt(platform::FileHandle file, const void* buffer, uint32_t position, uint32_t count);
 

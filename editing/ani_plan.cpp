@@ -1,10 +1,10 @@
 #include "editing/ani_plan.h"
 
+#include "container/positioned_io.h"
+
 namespace zeb {
 
 namespace {
-
-constexpr uint64_t kLargestFile = 0x7FFFFFFFu;
 
 // A plan of RIFF chunks.
 class ChunkWriter : public PlanBuilder {
@@ -190,7 +190,7 @@ std::optional<AniPlan> PlanAniRewrite(const AniLayout& layout, const AniEdit& ed
     }
   }
   if (!wroteFrames && !frames.empty()) WriteFrameList(out, layout, frames);
-  if (out.Size() > kLargestFile) return std::nullopt;
+  if (out.Size() > kMostReachable) return std::nullopt;
   AniPlan plan{out.Take(), header.Steps};
   StoreLe32(plan.Bytes.data() + 4, plan.Size - 8);
   return plan;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "container/byte_source.h"
+#include "container/dib_format.h"
 
 namespace zeb {
 
 // The file header and the largest info header (V5) with its room for masks.
-constexpr size_t kBitmapHeadBytes = 14 + 124;
+constexpr size_t kBitmapHeadBytes = 14 + kDibLargestHeaderBytes;
 // The widest and tallest image an icon directory can describe.
 constexpr uint32_t kMostBitmapSide = 256;
 

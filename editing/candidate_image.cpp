@@ -3,15 +3,14 @@
 #include <algorithm>
 
 #include "container/container_format.h"
+#include "container/icon_directory.h"
 #include "container/image_check.h"
 #include "container/png_head.h"
+#include "container/positioned_io.h"
 
 namespace zeb {
 
 namespace {
-
-// Positions stay below 2^31, where ReadAt reaches.
-constexpr uint64_t kMostFileBytes = 0x7FFFFFFF;
 
 uint32_t IconPlanesAndBitCount(uint16_t bitCount) { return 1u | (uint32_t(bitCount) << 16); }
 
@@ -46,18 +45,16 @@ std::optional<CandidateImage> ReadBitmapFile(const uint8_t* head, size_t size, u
   return image;
 }
 
-std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kContainerHeadBytes], ContainerType type,
-                                                        const ByteSource& file) {
-  uint32_t count = IconDirHeader::Load(head).Count;
+std::optional<std::vector<CandidateImage>> ReadIconFile(const ByteSource& file, ContainerType* fileType) {
+  IconDirectory directory;
   // An animated cursor is no image to pack.
-  if ((type != ContainerType::Icon && type != ContainerType::Cursor) || count == 0) return std::nullopt;
-  std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
-  if (!file.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) return std::nullopt;
+  if (directory.ReadFrom(file) != DirectoryRead::Read || directory.Count() == 0) return std::nullopt;
+  ContainerType type = directory.Type();
   std::vector<CandidateImage> images;
-  images.reserve(count);
+  images.reserve(directory.Count());
   uint32_t pngOrdinal = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    IconDirEntry dir = IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes);
+  for (uint32_t i = 0; i < directory.Count(); ++i) {
+    IconDirEntry dir = directory.Entry(i);
     uint8_t imageHead[kImageHeadBytes];
     if (dir.BytesInRes < kImageHeadBytes || uint64_t(dir.ImageOffset) + dir.BytesInRes > file.Size() ||
         !file.Read(dir.ImageOffset, imageHead, sizeof imageHead))
@@ -72,27 +69,25 @@ std::optional<std::vector<CandidateImage>> ReadIconFile(const uint8_t (&head)[kC
     image.BitCount = uint16_t(entry.Depth);
     images.push_back(image);
   }
+  if (fileType != nullptr) *fileType = type;
   return images;
 }
 
 }  // namespace
 
 std::optional<std::vector<CandidateImage>> ReadCandidateImages(const ByteSource& file, ContainerType* fileType) {
-  if (file.Size() > kMostFileBytes) return std::nullopt;
+  // Positions stay below 2^31, where reads reach.
+  if (file.Size() > kMostReachable) return std::nullopt;
   uint8_t head[kBitmapHeadBytes] = {};
   size_t size = size_t(std::min<uint64_t>(file.Size(), sizeof head));
   if (!file.Read(0, head, uint32_t(size))) return std::nullopt;
   std::optional<CandidateImage> single;
-  if (size >= 4 && LoadLe32(head) == kPngSignature) {
+  if (size >= 4 && StartsAsPng(head)) {
     single = ReadPngFile(file);
   } else if (size >= 2 && head[0] == 'B' && head[1] == 'M') {
     single = ReadBitmapFile(head, size, file.Size());
-  } else if (size >= kContainerHeadBytes) {
-    uint8_t containerHead[kContainerHeadBytes];
-    std::copy(head, head + kContainerHeadBytes, containerHead);
-    ContainerType type = ProbeContainerHead(containerHead, file);
-    if (fileType != nullptr) *fileType = type;
-    return ReadIconFile(containerHead, type, file);
+  } else {
+    return ReadIconFile(file, fileType);
   }
   if (!single) return std::nullopt;
   if (fileType != nullptr) *fileType = ContainerType::None;

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#include "container/catalog.h"
 #include "container/image_check.h"
 #include "container/image_entry.h"
+#include "container/png_head.h"
 #include "exports/exports.h"
 #include "fuzz/harness.h"
 #include "tests/plugin_driver.h"
@@ -113,11 +115,31 @@ int Process(uint8_t options, wcx::Handle handle, int operation, const fs::path& 
   return ProcessFile(handle, operation, nullptr, whole.data());
 }
 
+// The catalogue built from the bytes in memory, as opening the file must build it: the
+// directory's records in order, each image told PNG or DIB by its bytes.
+void CheckCatalogueInMemory(const Bytes& container, ContainerType type, int expected) {
+  if (type == ContainerType::None) return;
+  Catalog<char> catalog;
+  bool built = BuildCatalog<char>(ByteSource::OfMemory(container.data(), container.size()), "art", catalog);
+  Require(built == (expected == wcx::E_SUCCESS), "the catalogue in memory and the open disagree");
+  if (!built) return;
+  Require(catalog.Type == type && catalog.Entries.size() == LoadLe16(container.data() + 4),
+          "the catalogue in memory holds another kind or count of images");
+  for (size_t i = 0; i < catalog.Entries.size(); ++i) {
+    const ImageEntry& entry = catalog.Entries[i];
+    IconDirEntry dir = DirEntryOf(container, i);
+    Require(entry.Dir.ImageOffset == dir.ImageOffset && entry.Dir.BytesInRes == dir.BytesInRes,
+            "an entry of the catalogue in memory is not its directory record");
+    Require(IsPng(entry.Kind) == StartsAsPng(container.data() + dir.ImageOffset),
+            "an entry of the catalogue in memory is of the wrong kind");
+  }
+}
+
 // What extracting the entry must write: a one-image header and the data for a DIB image,
 // the data alone for a PNG image.
 Bytes ExpectedExtract(const Bytes& container, const IconDirEntry& dir, ContainerType type) {
   Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
-  if (LoadLe32(container.data() + dir.ImageOffset) == kPngSignature) return data;
+  if (StartsAsPng(container.data() + dir.ImageOffset)) return data;
   Bytes file(OneImageHeader::kBytes);
   OneImageHeader::For(type, dir).Store(file.data());
   file.insert(file.end(), data.begin(), data.end());
@@ -125,7 +147,7 @@ Bytes ExpectedExtract(const Bytes& container, const IconDirEntry& dir, Container
 }
 
 void CheckListed(const Bytes& container, ContainerType type, const IconDirEntry& dir, const Listed& listed) {
-  bool png = LoadLe32(container.data() + dir.ImageOffset) == kPngSignature;
+  bool png = StartsAsPng(container.data() + dir.ImageOffset);
   Require(listed.PackSize == dir.BytesInRes, "PackSize is not the image's size");
   Require(listed.UnpSize == (png ? dir.BytesInRes : uint32_t(dir.BytesInRes + OneImageHeader::kBytes)),
           "UnpSize is not the size extraction writes");
@@ -227,6 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ContainerType type = TypeOf(container);
   int expected = ExpectedOpenResult(container);
   Require(CanHandle(options, path) == (type != ContainerType::None), "CanYouHandleThisFile disagrees with the header");
+  CheckCatalogueInMemory(container, type, expected);
 
   InstallProgress(cancel);
   ArmFault(fault);

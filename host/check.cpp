@@ -9,6 +9,7 @@
 #include "container/byte_source.h"
 #include "container/container_format.h"
 #include "container/copy_range.h"
+#include "container/icon_directory.h"
 #include "container/image_check.h"
 #include "host/image_pick.h"
 #include "platform/console.h"
@@ -127,23 +128,22 @@ std::vector<std::string> LayoutWarnings(const std::vector<Checked>& images) {
 // The report of an icon or cursor file (`label` names it: a path, or an animated
 // cursor's frame); true when nothing in it is damaged.
 bool CheckIconFile(const ByteSource& source, const std::string& label) {
-  uint8_t head[kContainerHeadBytes];
-  ContainerType type = source.Read(0, head, sizeof head) ? ProbeContainerHead(head, source) : ContainerType::None;
-  if (type != ContainerType::Icon && type != ContainerType::Cursor) {
+  IconDirectory directory;
+  DirectoryRead read = directory.ReadFrom(source);
+  if (read == DirectoryRead::NotIconFile) {
     std::printf("%s: not an icon or cursor container\n", label.c_str());
     return false;
   }
-  uint32_t count = IconDirHeader::Load(head).Count;
-  std::vector<uint8_t> directory(size_t(count) * IconDirEntry::kBytes);
-  if (!source.Read(IconDirHeader::kBytes, directory.data(), uint32_t(directory.size()))) {
+  ContainerType type = directory.Type();
+  uint32_t count = directory.Count();
+  if (read == DirectoryRead::CutShort) {
     std::printf("%s: the directory of %u images runs past the end of the file\n", label.c_str(), count);
     return false;
   }
   std::printf("%s: %s, %u image%s\n", label.c_str(), type == ContainerType::Icon ? "icon" : "cursor", count,
               count == 1 ? "" : "s");
   std::vector<Checked> images;
-  for (uint32_t i = 0; i < count; ++i)
-    images.push_back(CheckEntry(source, IconDirEntry::Load(directory.data() + size_t(i) * IconDirEntry::kBytes)));
+  for (uint32_t i = 0; i < count; ++i) images.push_back(CheckEntry(source, directory.Entry(i)));
 
   bool sound = true;
   for (size_t i = 0; i < images.size(); ++i) {

@@ -152,20 +152,23 @@ TEST(ImageKeyTest, PacksDepthWidthAndHeight) {
             0xFC2345678FFFFFFFu);
 }
 
-// Builds the catalogue of a container file through the platform layer.
+enum class From { File, Memory };
+
+// Builds the catalogue of a container file through the platform layer, or of its bytes
+// in memory.
 class CatalogTest : public ::testing::Test {
  protected:
   template <class CharT>
-  bool Build(const Bytes& bytes, TextView<CharT> base, Catalog<CharT>& out) {
-    path_ = folder_ / "container";
-    WriteBytes(path_, bytes);
+  bool Build(const Bytes& bytes, TextView<CharT> base, Catalog<CharT>& out, From from = From::File) {
     uint8_t head[kContainerHeadBytes];
     std::copy_n(bytes.begin(), kContainerHeadBytes, head);
-    ContainerType type = IsIconContainerHeader(head);
-    EXPECT_NE(type, ContainerType::None) << "the fixture must pass the header test";
+    EXPECT_NE(IsIconContainerHeader(head), ContainerType::None) << "the fixture must pass the header test";
+    if (from == From::Memory) return BuildCatalog<CharT>(ByteSource::OfMemory(bytes.data(), bytes.size()), base, out);
+    path_ = folder_ / "container";
+    WriteBytes(path_, bytes);
     platform::FileHandle file = platform::OpenForReading(*platform::ToNativePath(NarrowPath(path_).c_str()));
     EXPECT_NE(file, nullptr);
-    bool built = BuildCatalog<CharT>(head, file, base, type, out);
+    bool built = BuildCatalog<CharT>(ByteSource::OfFile(file, bytes.size()), base, out);
     platform::Close(file);
     return built;
   }
@@ -327,13 +330,13 @@ class BuildCatalogTest : public CatalogTest, public ::testing::WithParamInterfac
 
 TEST_P(BuildCatalogTest, BuildsWholeOrNotAtAll) {
   const BuildCase& c = GetParam();
-  auto check = [&](auto ch, auto base) {
+  auto check = [&](auto ch, auto base, From from) {
     using CharT = decltype(ch);
     Catalog<CharT> catalog;
     catalog.NameBase = base;
     catalog.Entries.resize(3);
     catalog.Entries[0].Key = 42;
-    bool built = Build<CharT>(c.Container, base, catalog);
+    bool built = Build<CharT>(c.Container, base, catalog, from);
     EXPECT_EQ(built, c.Built);
     if (built) {
       EXPECT_EQ(catalog.Entries.size(), c.Count);
@@ -342,13 +345,16 @@ TEST_P(BuildCatalogTest, BuildsWholeOrNotAtAll) {
       EXPECT_EQ(catalog.Entries[0].Key, 42u);
     }
   };
-  {
-    SCOPED_TRACE("narrow");
-    check(char(), std::string("old"));
-  }
-  {
-    SCOPED_TRACE("wide");
-    check(WideChar(), WideString(3, WideChar('o')));
+  for (From from : {From::File, From::Memory}) {
+    SCOPED_TRACE(from == From::File ? "from a file" : "from memory");
+    {
+      SCOPED_TRACE("narrow");
+      check(char(), std::string("old"), from);
+    }
+    {
+      SCOPED_TRACE("wide");
+      check(WideChar(), WideString(3, WideChar('o')), from);
+    }
   }
 }
 

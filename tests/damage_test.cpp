@@ -8,6 +8,7 @@
 #include "container/ani_loading.h"
 #include "container/image_check.h"
 #include "container/image_entry.h"
+#include "container/png_head.h"
 #include "platform/fault_switch.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
@@ -90,9 +91,7 @@ FixtureImage ImageAt(const Bytes& file, const IconDirEntry& e) {
   return image;
 }
 
-bool IsPngAt(const Bytes& file, const IconDirEntry& e) {
-  return LoadLe32(file.data() + e.ImageOffset) == kPngSignature;
-}
+bool IsPngAt(const Bytes& file, const IconDirEntry& e) { return StartsAsPng(file.data() + e.ImageOffset); }
 
 // What extracting the entry must write: a one-image file for a DIB image, the bare
 // stream for a PNG one.
