@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "container/dib_format.h"
 #include "container/png_head.h"
 
 namespace zeb {
@@ -48,7 +49,7 @@ bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, st
     described[0] = SideByte(e.Width);
     described[1] = SideByte(e.Height);
     if (cursor) {
-      uint32_t bits = png ? PngBitsPerPixel(head[25], head[24]) : LoadLe16(head + 14);
+      uint32_t bits = png ? PngBitsPerPixel(head[25], head[24]) : DibHeader::Load(head).BitCount;
       described[2] = CursorColours(bits);
       described[3] = 0;
       StoreLe16(described + 4, hotspot.X);
