@@ -7,7 +7,7 @@
 #include <string>
 
 #include "container/container_format.h"
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 #include "platform/unique_file.h"
 
 int main() {

@@ -11,7 +11,7 @@
 #include "exports/exports.h"
 #include "host/commands.h"
 #include "host/file_time_text.h"
-#include "platform/console.h"
+#include "host/system/console.h"
 
 namespace zeb::bench {
 namespace {

@@ -19,12 +19,12 @@ function(zeb_release_runtime target)
   endif()
   target_link_options(${target} PRIVATE -Wl,--gc-sections)
   # The terminate handler's message names types as they are mangled
-  # (platform/demangler_stand_in.cpp).
+  # (runtime/demangler_stand_in.cpp).
   target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_demangle)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:zeb_demangler_stand_in>)
   if(NOT WIN32)
     # The C++ runtime goes inside, hidden; what it needs of a newer glibc comes from
-    # platform/glibc_baseline.cpp, and platform/runtime_release.cpp frees what it holds.
+    # runtime/glibc_baseline.cpp, and runtime/runtime_release.cpp frees what it holds.
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
                         -Wl,--wrap=pthread_once -Wl,--wrap=__pthread_key_create)
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:zeb_static_runtime>)

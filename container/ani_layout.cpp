@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

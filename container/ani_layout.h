@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "container/ani_format.h"
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/file_span.h"
 
 namespace zeb {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "container/icon_directory.h"
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/entry_name.h"
 #include "container/group_file.h"
 #include "container/image_entry.h"

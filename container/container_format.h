@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/catalog.h"
 #include "container/icon_format.h"
 #include "container/outcome.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/image_entry.h"
 #include "container/resource_groups.h"
 

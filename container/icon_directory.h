@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/icon_format.h"
 
 namespace zeb {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/container_format.h"
-#include "container/copy_range.h"
+#include "io/copy_range.h"
 #include "container/dib_format.h"
 #include "container/icon_directory.h"
 #include "container/image_entry.h"

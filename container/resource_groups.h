@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/file_span.h"
 #include "container/pe_format.h"
 

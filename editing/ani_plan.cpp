@@ -1,6 +1,6 @@
 #include "editing/ani_plan.h"
 
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

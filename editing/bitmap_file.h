@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/dib_format.h"
 
 namespace zeb {

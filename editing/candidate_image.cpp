@@ -6,7 +6,7 @@
 #include "container/icon_directory.h"
 #include "container/image_check.h"
 #include "container/png_head.h"
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

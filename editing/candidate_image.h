@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/icon_format.h"
 #include "container/image_entry.h"
 #include "editing/bitmap_file.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "container/catalog.h"
-#include "container/replace.h"
+#include "io/replace.h"
 #include "editing/container_editors.h"
 #include "editing/name_match.h"
 #include "editing/plan_writing.h"

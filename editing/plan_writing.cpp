@@ -1,8 +1,8 @@
 #include "editing/plan_writing.h"
 
-#include "container/byte_source.h"
-#include "container/copy_outcome.h"
-#include "container/positioned_io.h"
+#include "io/byte_source.h"
+#include "io/copy_outcome.h"
+#include "io/positioned_io.h"
 #include "platform/unique_file.h"
 
 namespace zeb {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "container/function_ref.h"
+#include "io/function_ref.h"
 #include "container/outcome.h"
 #include "editing/bitmap_file.h"
 #include "editing/rewrite_plan.h"

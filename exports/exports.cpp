@@ -11,9 +11,9 @@
 #include "editing/packing.h"
 #include "exports/progress_callbacks.h"
 #include "exports/result_codes.h"
-#include "plugin/archive_registry.h"
-#include "plugin/extraction.h"
-#include "plugin/listing.h"
+#include "reading/archive_registry.h"
+#include "reading/extraction.h"
+#include "reading/listing.h"
 
 using namespace zeb;
 using namespace zeb::wcx;

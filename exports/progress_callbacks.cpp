@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "plugin/archive_registry.h"
+#include "reading/archive_registry.h"
 
 namespace zeb {
 

@@ -10,7 +10,7 @@
 // that thread has set its own.
 #pragma once
 
-#include "plugin/archive_state.h"
+#include "reading/archive_state.h"
 #include "wcx/host_conventions.h"
 
 namespace zeb {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "container/ani_format.h"
-#include "plugin/archive_registry.h"
+#include "reading/archive_registry.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/console.h"
+#include "host/system/console.h"
 #include "wcx/wcx_interface.h"
 
 namespace zeb::host {

@@ -5,7 +5,7 @@
 
 #include "host/commands.h"
 #include "host/host_error.h"
-#include "platform/console.h"
+#include "host/system/console.h"
 
 namespace {
 

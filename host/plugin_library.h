@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/host_error.h"
-#include "platform/library.h"
+#include "host/system/library.h"
 
 namespace zeb::host {
 

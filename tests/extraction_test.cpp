@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "container/icon_format.h"
-#include "plugin/archive_registry.h"
+#include "reading/archive_registry.h"
 #include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/object_lookup.h"
+#include "runtime/object_lookup.h"
 
 namespace {
 

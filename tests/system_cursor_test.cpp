@@ -3,7 +3,7 @@
 // animate, they animate with every expected step, as a file written directly with the
 // expected frames, steps and rates does: whatever the sizes of the frames, the chunks
 // the reader does not know and the header's length.
-#include "platform/system_cursor.h"
+#include "tests/system/system_cursor.h"
 
 #include <gtest/gtest.h>
 

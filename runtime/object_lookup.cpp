@@ -3,7 +3,7 @@
 #include <link.h>
 #include <unistd.h>
 
-#include "platform/object_lookup.h"
+#include "runtime/object_lookup.h"
 
 namespace zeb::platform {
 namespace {

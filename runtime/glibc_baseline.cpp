@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/object_lookup.h"
+#include "runtime/object_lookup.h"
 
 #if defined(__x86_64__)
 #define ZEB_GLIBC_BASE "GLIBC_2.2.5"

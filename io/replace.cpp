@@ -1,4 +1,4 @@
-#include "container/replace.h"
+#include "io/replace.h"
 
 namespace zeb {
 

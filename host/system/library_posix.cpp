@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "platform/library.h"
+#include "host/system/library.h"
 
 namespace zeb::platform {
 

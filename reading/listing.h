@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "container/outcome.h"
-#include "plugin/archive_state.h"
+#include "reading/archive_state.h"
 
 namespace zeb {
 

@@ -1,4 +1,4 @@
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

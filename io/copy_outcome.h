@@ -1,7 +1,7 @@
 // A copy that did not run through, as the outcome of the call that made it.
 #pragma once
 
-#include "container/copy_range.h"
+#include "io/copy_range.h"
 #include "container/outcome.h"
 
 namespace zeb {

@@ -1,9 +1,9 @@
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "container/outcome.h"
-#include "plugin/archive_state.h"
+#include "reading/archive_state.h"
 
 namespace zeb {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "plugin/archive_state.h"
+#include "reading/archive_state.h"
 #include "wcx/wcx_interface.h"
 
 namespace zeb {

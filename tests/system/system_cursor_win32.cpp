@@ -1,4 +1,4 @@
-#include "platform/system_cursor.h"
+#include "tests/system/system_cursor.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "container/byte_source.h"
-#include "container/function_ref.h"
+#include "io/byte_source.h"
+#include "io/function_ref.h"
 #include "platform/file.h"
 
 namespace zeb {

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "platform/console.h"
+#include "host/system/console.h"
 
 namespace zeb::platform {
 

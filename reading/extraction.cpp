@@ -1,13 +1,13 @@
-#include "plugin/extraction.h"
+#include "reading/extraction.h"
 
 #include <string>
 #include <vector>
 
 #include "container/ani_loading.h"
-#include "container/copy_outcome.h"
+#include "io/copy_outcome.h"
 #include "container/image_check.h"
-#include "container/positioned_io.h"
-#include "container/replace.h"
+#include "io/positioned_io.h"
+#include "io/replace.h"
 #include "wcx/host_progress.h"
 
 namespace zeb {

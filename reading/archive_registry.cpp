@@ -1,4 +1,4 @@
-#include "plugin/archive_registry.h"
+#include "reading/archive_registry.h"
 
 #include <algorithm>
 #include <cstdint>

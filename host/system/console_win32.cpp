@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "host/system/console.h"
 
 namespace zeb::platform {
 namespace {

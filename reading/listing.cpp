@@ -1,4 +1,4 @@
-#include "plugin/listing.h"
+#include "reading/listing.h"
 
 #include "container/container_format.h"
 

@@ -1,6 +1,6 @@
-#include "container/copy_range.h"
+#include "io/copy_range.h"
 
-#include "container/positioned_io.h"
+#include "io/positioned_io.h"
 
 namespace zeb {
 

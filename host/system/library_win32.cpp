@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/console.h"
-#include "platform/library.h"
+#include "host/system/console.h"
+#include "host/system/library.h"
 
 namespace zeb::platform {
 namespace {
