@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "container/ani_format.h"
-#include "io/byte_source.h"
 #include "container/file_span.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

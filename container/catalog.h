@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "container/entry_name.h"
 #include "container/group_file.h"
 #include "container/image_entry.h"
 #include "container/resource_names.h"
+#include "io/byte_source.h"
 #include "platform/file.h"
 
 namespace zeb {

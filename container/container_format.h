@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "io/byte_source.h"
 #include "container/catalog.h"
 #include "container/icon_format.h"
 #include "container/outcome.h"
+#include "io/byte_source.h"
 #include "platform/file.h"
 
 namespace zeb {

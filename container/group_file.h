@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "container/image_entry.h"
 #include "container/resource_groups.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "container/icon_format.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

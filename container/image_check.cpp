@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "io/byte_source.h"
 #include "container/container_format.h"
-#include "io/copy_range.h"
 #include "container/dib_format.h"
 #include "container/icon_directory.h"
 #include "container/image_entry.h"
 #include "container/png_check.h"
 #include "container/png_head.h"
+#include "io/byte_source.h"
+#include "io/copy_range.h"
 
 namespace zeb {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "container/file_span.h"
 #include "container/pe_format.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

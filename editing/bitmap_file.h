@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "container/dib_format.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "io/byte_source.h"
 #include "container/icon_format.h"
 #include "container/image_entry.h"
 #include "editing/bitmap_file.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "container/catalog.h"
-#include "io/replace.h"
 #include "editing/container_editors.h"
 #include "editing/host_list.h"
 #include "editing/plan_writing.h"
+#include "io/replace.h"
 #include "wcx/host_progress.h"
 
 namespace zeb {

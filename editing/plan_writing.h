@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/function_ref.h"
 #include "container/outcome.h"
 #include "editing/bitmap_file.h"
 #include "editing/rewrite_plan.h"
+#include "io/function_ref.h"
 #include "platform/file.h"
 
 namespace zeb {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "container/ani_loading.h"
-#include "io/byte_source.h"
 #include "container/container_format.h"
-#include "io/copy_range.h"
 #include "container/icon_directory.h"
 #include "container/image_check.h"
 #include "host/image_pick.h"
 #include "host/system/console.h"
+#include "io/byte_source.h"
+#include "io/copy_range.h"
 #include "platform/unique_file.h"
 
 namespace zeb::host {

@@ -1,8 +1,8 @@
 // A copy that did not run through, as the outcome of the call that made it.
 #pragma once
 
-#include "io/copy_range.h"
 #include "container/outcome.h"
+#include "io/copy_range.h"
 
 namespace zeb {
 
