@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Times the built wcxhost with the plug-in against other tools that do the same work, each
+# as a whole process (its start, the plug-in's load and its output included), the two in
+# turn after a warm-up; the ratio is the median of the pairs' ratios, with the lowest and
+# highest pair beside it. Each row is one line below: title, target, wcxhost's arguments,
+# --vs, the peer's command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target wcxhost zeb_plugin zeb_process_pairs zeb_bench_files >/dev/null
+files=build/linux/bench/peer-files
+mkdir -p "$files"
+build/linux/bench/zeb_bench_files "$files"
+big=$files/whole-65535.ico
+# A real icon: Notepad's in Wine, ten images from 16 to 256 pixels, 52 KiB.
+notepad=$files/notepad.ico
+wrestool -x -t 14 -n 768 /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe -o "$notepad"
+
+row() {  # TITLE TARGET WCXHOST-ARGUMENTS... --vs PEER...
+  local title=$1 target=$2
+  shift 2
+  local figures
+  figures=$(build/linux/bench/zeb_process_pairs dist/linux/wcxhost dist/linux/zeb.wcx "$@")
+  awk -v title="$title" -v target="$target" '{
+    printf "%-40s %7.2fms %7.2fms %6.2f %5.2f-%.2f  <= %g %s\n", title, $1, $2, $3, $4, $5, target,
+      $3 <= target ? "meets" : "MISSES" }' <<<"$figures"
+}
+
+printf '%-40s %9s %9s %6s %10s  target\n' "peer" "wcxhost" "peer" "ratio" "pairs range"
+row "list 65,535 images: icotool -l" 1 list "$big" --vs icotool -l "$big"
+row "list Notepad's icon: icotool -l" 1 list "$notepad" --vs icotool -l "$notepad"
