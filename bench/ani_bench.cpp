@@ -93,7 +93,7 @@ const bool registered = [] {
     return Pair{AniListing(kFrames), FloorAniListing(kFrames)};
   });
   // Its flushes weigh more in its short runs: more pairs for the same steadiness.
-  RegisterPair({"floor/AniDelete/1000", "delete one of 1,000 .ani frames", 1.5, 41}, [] {
+  RegisterPair({"floor/AniDelete/1000", "delete one of 1,000 .ani frames", 1.5, 61}, [] {
     return Pair{AniDeleting(kFrames), FloorAniDeleting(kFrames)};
   });
   RegisterPair({"anigrowth/AniList", "list", 2.5}, [] {

@@ -15,6 +15,10 @@ constexpr int kWarmUpPairs = 2;
 // A side that runs for less than this is run several times for one figure, so that a
 // single interrupt or a single late wake-up weighs little in it.
 constexpr double kLeastSampleSeconds = 0.02;
+// Short scenarios go on pairing for this long: on a busy machine every pair is a few
+// time slices, and a steady median takes many of them.
+constexpr double kLeastPairingSeconds = 3;
+constexpr size_t kMostPairs = 1000;
 
 double TimedRun(const Side& side) {
   side.Prepare();
@@ -57,11 +61,16 @@ void RegisterPair(const Scenario& scenario, std::function<Pair()> make) {
         against.FitTo(against.Seconds());
       }
       for (auto _ : state) {
-        double a = ours.Seconds(), b = against.Seconds();
-        state.SetIterationTime(a);
-        oursTimes.push_back(a);
-        againstTimes.push_back(b);
-        ratios.push_back(a / b);
+        auto start = std::chrono::steady_clock::now();
+        auto pairing = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+        while (ratios.size() < size_t(scenario.Pairs) ||
+               (pairing() < kLeastPairingSeconds && ratios.size() < kMostPairs)) {
+          double a = ours.Seconds(), b = against.Seconds();
+          oursTimes.push_back(a);
+          againstTimes.push_back(b);
+          ratios.push_back(a / b);
+        }
+        state.SetIterationTime(Median(oursTimes));
       }
     } catch (const std::exception& failure) {
       state.SkipWithError(failure.what());
@@ -73,11 +82,10 @@ void RegisterPair(const Scenario& scenario, std::function<Pair()> make) {
     state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["target"] = scenario.Target;
+    state.counters["pairs"] = double(ratios.size());
   };
-  benchmark::RegisterBenchmark(scenario.Name, run)
-      ->Iterations(scenario.Pairs)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  // One iteration holds every pair; its time is ours' median.
+  benchmark::RegisterBenchmark(scenario.Name, run)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace zeb::bench

@@ -24,8 +24,9 @@ struct Pair {
 };
 
 // A row of bench/run.sh. `Name` is "<table>/<scenario>", the table one of those run.sh
-// prints ("floor", "growth"); `Title` is the row's text; the row meets `Target` when the
-// median ratio is at most that. More pairs steady a scenario whose pairs scatter.
+// prints ("floor", "growth", "anigrowth"); `Title` is the row's text; the row meets
+// `Target` when the median ratio is at most that. `Pairs` is the fewest pairs timed (short
+// scenarios pair on for a few seconds): more steady a scenario whose pairs scatter.
 struct Scenario {
   const char* Name;
   const char* Title;
@@ -35,8 +36,8 @@ struct Scenario {
 
 // Registers the scenario with Google Benchmark. `make` runs when the scenario is selected,
 // so that its fixtures are made only then. The run reports the counters ours_ms and
-// against_ms (medians), ratio (the median of the pairs' ratios), ratio_low, ratio_high
-// and target; its label is the title.
+// against_ms (medians), ratio (the median of the pairs' ratios), ratio_low, ratio_high,
+// pairs and target; its label is the title.
 void RegisterPair(const Scenario& scenario, std::function<Pair()> make);
 
 }  // namespace zeb::bench

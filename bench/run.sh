@@ -34,11 +34,11 @@ def verdict(ok):
 for table, (title, ours, against) in tables.items():
     if not rows[table]:
         continue
-    print(f"\n{title:40} {ours:>9} {against:>9} {'ratio':>6} {'pairs range':>12}  target")
+    print(f"\n{title:40} {ours:>9} {against:>9} {'ratio':>6} {'pairs range':>12} {'pairs':>5}  target")
     for b in rows[table]:
         spread = f"{b['ratio_low']:.2f}-{b['ratio_high']:.2f}"
         print(f"{b['label']:40} {b['ours_ms']:7.2f}ms {b['against_ms']:7.2f}ms {b['ratio']:6.2f} {spread:>12}"
-              f"  <= {b['target']:g} {verdict(b['ratio'] <= b['target'])}")
+              f" {b['pairs']:5.0f}  <= {b['target']:g} {verdict(b['ratio'] <= b['target'])}")
 
 memory = sys.argv[2]
 print(f"\nmemory: {memory}")
