@@ -17,7 +17,7 @@ constexpr int kWarmUpPairs = 2;
 constexpr double kLeastSampleSeconds = 0.02;
 // Short scenarios go on pairing for this long: on a busy machine every pair is a few
 // time slices, and a steady median takes many of them.
-constexpr double kLeastPairingSeconds = 3;
+constexpr double kLeastPairingSeconds = 5;
 constexpr size_t kMostPairs = 1000;
 
 double TimedRun(const Side& side) {

@@ -33,4 +33,5 @@ row() {  # TITLE TARGET [--before 'SHELL COMMAND'] [--pairs N] WCXHOST-ARGUMENTS
 
 printf '%-40s %9s %9s %6s %12s %5s  target\n' "peer" "wcxhost" "peer" "ratio" "pairs range" "pairs"
 row "list 65,535 images: icotool -l" 1 list "$big" --vs icotool -l "$big"
-row "list Notepad's icon: icotool -l" 1 list "$notepad" --vs icotool -l "$notepad"
+# Each run is mostly a process's start, which other work delays at random: many pairs.
+row "list Notepad's icon: icotool -l" 1 --pairs 401 list "$notepad" --vs icotool -l "$notepad"
