@@ -54,6 +54,16 @@ fs::path ContainerOfImages(uint32_t count) {
   return made[count] = path;
 }
 
+fs::path ContainerOfWholeImages(uint32_t count) {
+  std::vector<test::FixtureImage> images;
+  images.reserve(count);
+  for (uint32_t i = 0; i < count; ++i)
+    images.push_back({test::MakeDib(1 + i % 256, 1, 1), test::IconDirBytes(1 + i % 256, 1, 1)});
+  fs::path path = ScratchFolder() / ("whole-" + std::to_string(count) + ".ico");
+  test::WriteBytes(path, test::MakeContainer(ContainerType::Icon, images));
+  return path;
+}
+
 fs::path ContainerOfLargeImages(uint32_t count, uint32_t bytes) {
   fs::path path = ScratchFolder() / ("large-" + std::to_string(count) + "-" + std::to_string(bytes) + ".ico");
   if (fs::exists(path)) return path;
@@ -110,7 +120,31 @@ void CopyOver(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-uint64_t CopyImageByImage(const fs::path& from, const fs::path& to, uint32_t skipped) {
+void RestoreOnDisk(const fs::path& original, const fs::path& work) {
+  CopyOver(original, work);
+  SettleWrites();
+}
+
+void MoveOver(const fs::path& from, const fs::path& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) throw std::runtime_error("cannot move over " + to.string());
+}
+
+void RemoveOutput(const fs::path& path) {
+  std::error_code absent;
+  fs::remove(path, absent);
+}
+
+void FlushToDisk(int descriptor) {
+  if (fsync(descriptor) != 0) throw std::runtime_error("fsync failed");
+}
+
+void SettleWrites() {
+  int folder = open(ScratchFolder().c_str(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0 || syncfs(folder) != 0) throw std::runtime_error("syncfs failed");
+  close(folder);
+}
+
+void CopyImageByImage(const fs::path& from, const fs::path& to, uint32_t skipped) {
   int in = open(from.c_str(), O_RDONLY);
   int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0) throw std::runtime_error("floor: cannot open " + from.string());
@@ -135,9 +169,9 @@ uint64_t CopyImageByImage(const fs::path& from, const fs::path& to, uint32_t ski
   }
   if (pwrite(out, header, 6, 0) != 6 || pwrite(out, directory.data(), 16 * size_t(kept), 6) < 0)
     throw std::runtime_error("floor: short directory write");
+  FlushToDisk(out);
   close(in);
   close(out);
-  return written;
 }
 
 }  // namespace zeb::bench
