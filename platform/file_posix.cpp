@@ -185,10 +185,13 @@ FileHandle OpenForReading(const NativePath& path) {
 FileHandle CreateForWriting(const NativePath& path) {
   if (ShouldFail(Call::CreateForWriting)) return nullptr;
   if (IsBeingRead(path)) return nullptr;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (StatFile(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Only a file that holds something is cut: ext4 takes a cut to length 0, even of an
+  // empty file, for a file being replaced and writes it back as it closes, which a fresh
+  // temporary file need not wait for.
+  if (StatFile(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_size > 0 && ftruncate(fd, 0) != 0)) {
     close(fd);
     return nullptr;
   }
