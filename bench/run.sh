@@ -35,6 +35,7 @@ scenarios = [
     ("wcxhost list of 65,535 images", "BM_HostList/65535", "BM_ListPrinted/65535", 1.2),
     ("list an .ani of 1,000 frames", "BM_AniList/1000", "BM_FloorAniList/1000", 1.2),
     ("delete one of 1,000 .ani frames", "BM_AniDelete/1000", "BM_FloorAniDelete/1000", 1.5),
+    ("list the groups of a 100 MB library", "BM_ListProgram", "BM_FloorListProgram", 1.2),
 ]
 for title, ours, floor, target in scenarios:
     if ours in best and floor in best:
