@@ -125,13 +125,13 @@ ProgramHeader FindProgramHeader(const ByteSource& bytes, uint32_t& at) {
   if (!bytes.Read(0, dos, sizeof dos)) return ProgramHeader::None;
   uint32_t next = DosHeader::Load(dos).NewHeader;
   if (next < DosHeader::kBytes || next >= fileSize) return ProgramHeader::None;
+  // NE's signature is two bytes, PE's four, and a file may end after two. Recognition
+  // reads the file as if it had no end, so each part is read on its own.
   uint8_t signature[4] = {};
-  uint32_t available = std::min<uint32_t>(sizeof signature, fileSize - next);
-  if (!bytes.Read(next, signature, available)) return ProgramHeader::None;
+  if (!bytes.Read(next, signature, 2)) return ProgramHeader::None;
   at = next;
-  if (available == sizeof signature && LoadLe32(signature) == kPeSignature) return ProgramHeader::Pe;
-  if (available >= 2 && LoadLe16(signature) == kNeSignature) return ProgramHeader::Ne;
-  return ProgramHeader::None;
+  if (bytes.Read(next + 2, signature + 2, 2) && LoadLe32(signature) == kPeSignature) return ProgramHeader::Pe;
+  return LoadLe16(signature) == kNeSignature ? ProgramHeader::Ne : ProgramHeader::None;
 }
 
 ResourceReadOutcome ReadResourceGroups(const ByteSource& bytes, std::vector<ResourceGroup>& out) {

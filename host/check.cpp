@@ -7,8 +7,11 @@
 
 #include "container/ani_loading.h"
 #include "container/container_format.h"
+#include "container/group_file.h"
 #include "container/icon_directory.h"
 #include "container/image_check.h"
+#include "container/resource_groups.h"
+#include "container/resource_names.h"
 #include "host/image_pick.h"
 #include "host/system/console.h"
 #include "io/byte_source.h"
@@ -244,6 +247,85 @@ bool CheckAnimatedCursor(const ByteSource& source, const std::string& path) {
   return sound;
 }
 
+// The file a group is rebuilt into, as extraction writes it; none when it cannot be made,
+// with what stops it in `fault`.
+std::optional<std::vector<uint8_t>> RebuiltGroup(const ByteSource& source, const ResourceGroup& group,
+                                                 const char*& fault) {
+  std::vector<ImageEntry> images;
+  if (!DescribeGroupImages(source, group, images)) {
+    fault = "an image begins as neither a DIB nor a PNG image";
+    return std::nullopt;
+  }
+  std::optional<GroupFilePlan> plan = PlanGroupFile(group.Kind, images);
+  if (!plan) {
+    fault = "the rebuilt file would pass 2 GiB";
+    return std::nullopt;
+  }
+  std::vector<uint8_t> file = plan->Directory;
+  file.resize(plan->Size);
+  size_t at = plan->Directory.size();
+  for (const FileSpan& image : plan->Images) {
+    if (!source.Read(image.Offset, file.data() + at, image.Size)) {
+      fault = "an image cannot be read";
+      return std::nullopt;
+    }
+    at += image.Size;
+  }
+  return file;
+}
+
+// The groups of a program or library under the names they are listed by, each checked as
+// the icon or cursor file it is rebuilt into, or as the animated cursor it is.
+bool CheckProgram(const ByteSource& source, const std::string& path) {
+  std::vector<ResourceGroup> groups;
+  switch (ReadResourceGroups(source, groups)) {
+    case ResourceReadOutcome::Read:
+      break;
+    case ResourceReadOutcome::Unknown:
+      std::printf("%s: a program of a kind the system does not read\n", path.c_str());
+      return false;
+    case ResourceReadOutcome::Damaged:
+      std::printf(
+          "%s: a program or library whose headers, section table or resource tree cannot be read as they state\n",
+          path.c_str());
+      return false;
+    case ResourceReadOutcome::NoGroups:
+      std::printf("%s: program or library, no icon, cursor or animated cursor\n", path.c_str());
+      return true;
+  }
+  platform::WideString widePath = platform::WideFromUtf8(path).value_or(platform::WideString());
+  std::vector<GroupNames<platform::WideChar>> names =
+      NameGroups<platform::WideChar>(groups, EntryNameBase(widePath.c_str()));
+  std::printf("%s: program or library, %zu group%s\n", path.c_str(), groups.size(), groups.size() == 1 ? "" : "s");
+  bool sound = true;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const ResourceGroup& group = groups[i];
+    std::string_view extension = GroupExtension(group.Kind);
+    platform::WideString name = names[i].Stem + platform::WideString(extension.begin(), extension.end());
+    std::string label = "group " + platform::Utf8FromWide(name).value_or("?");
+    const char* fault = "its record or an image lies outside the file, an image is empty, or none is there";
+    if (group.State != GroupState::Damaged && group.Kind == GroupKind::Animated) {
+      sound = CheckAnimatedCursor(source.Slice(group.Data.Offset, group.Data.Size), label) && sound;
+      continue;
+    }
+    std::optional<std::vector<uint8_t>> file;
+    if (group.State != GroupState::Damaged) file = RebuiltGroup(source, group, fault);
+    if (!file) {
+      std::printf("%s: damaged: %s\n", label.c_str(), fault);
+      sound = false;
+      continue;
+    }
+    if (group.MissingImages != 0) {
+      bool one = group.MissingImages == 1;
+      std::printf("%s: damaged: %u image%s that its record names %s not in the file, and left out\n", label.c_str(),
+                  group.MissingImages, one ? "" : "s", one ? "is" : "are");
+      sound = false;
+    }
+    sound = CheckIconFile(ByteSource::OfMemory(file->data(), file->size()), label) && sound;
+  }
+  return sound;
+}
+
 // The report of each kind of container.
 struct KindCheck {
   ContainerType Kind;
@@ -251,7 +333,8 @@ struct KindCheck {
 };
 constexpr KindCheck kKindChecks[] = {{ContainerType::Icon, CheckIconFile},
                                      {ContainerType::Cursor, CheckIconFile},
-                                     {ContainerType::Animated, CheckAnimatedCursor}};
+                                     {ContainerType::Animated, CheckAnimatedCursor},
+                                     {ContainerType::Program, CheckProgram}};
 
 // The report of one file; true when nothing in it is damaged.
 bool CheckFile(const std::string& path) {

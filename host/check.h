@@ -1,5 +1,6 @@
 // `wcxhost check`: tells an icon's author, image by image, what is wrong with a container
-// and which image the system shows at each common size.
+// (of a program: with each group, as the file it is rebuilt into) and which image the
+// system shows at each common size.
 #pragma once
 
 #include <string>

@@ -33,6 +33,14 @@ bool IsTheContainer(platform::FileHandle container, const platform::NativePath& 
   return !same || *same;
 }
 
+// A program's group that cannot be rebuilt, or animated resource that is not all in the
+// file: it leaves no file.
+template <class CharT>
+bool IsUnreadableResource(const Catalog<CharT>& catalog, const ImageEntry& entry) {
+  bool whole = IsGroup(entry.Kind) || entry.Kind == EntryKind::AnimatedResource;
+  return whole && catalog.Groups[entry.Group].State == GroupState::Damaged;
+}
+
 // A program's group as the icon or cursor file it is rebuilt into: its directory, then
 // its images back to back.
 Outcome WriteGroupFile(platform::FileHandle container, platform::FileHandle destination, const GroupFilePlan& file,
@@ -123,8 +131,7 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
   const ImageEntry& entry = catalog.Entries[index - 1];
   if (operation == wcx::PK_TEST) return TestEntry(state.File.Get(), catalog, entry, destPath, destName, progress);
   if (destName == nullptr) return Outcome::CreateFailed;
-  // A group that cannot be rebuilt leaves no file.
-  if (IsGroup(entry.Kind) && !catalog.Groups[entry.Group].File) return Outcome::ImageMissing;
+  if (IsUnreadableResource(catalog, entry)) return Outcome::ImageMissing;
 
   std::basic_string<CharT> target = JoinDestination(destPath, destName);
   std::optional<platform::NativePath> givenTarget = platform::ToNativePath(target.c_str());

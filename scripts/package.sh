@@ -3,7 +3,7 @@
 #   dist/zeb.zip                pluginst.inf, zeb.wcx, zeb.wcx64, readme.txt (flat: the host
 #                               installs it when the user opens it)
 #   dist/zeb-linux-x86_64.zip   the Linux zeb.wcx, its pluginst.inf and a doublecmd.xml
-#   dist/zeb-linux-aarch64.zip  snippet that registers it for .ico, .cur and .ani; one per processor
+#   dist/zeb-linux-aarch64.zip  snippet that registers it for .ico, .cur, .ani, .icl and .mun; one per processor
 # ZEB_DIST names another dist folder (the Linux builds are looked for in its linux/ and
 # linux-aarch64/). The zips are the same bytes for the same sources: fixed order, modes and
 # dates (SOURCE_DATE_EPOCH, else the last commit's time), no extra fields.

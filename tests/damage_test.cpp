@@ -8,8 +8,11 @@
 #include "container/ani_loading.h"
 #include "container/image_check.h"
 #include "container/image_entry.h"
+#include "container/pe_format.h"
 #include "container/png_head.h"
+#include "container/resource_groups.h"
 #include "platform/fault_switch.h"
+#include "tests/pe_fixture.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 #include "wcx/host_conventions.h"
@@ -21,9 +24,12 @@ namespace fs = std::filesystem;
 using wcx::E_BAD_DATA;
 using wcx::E_EREAD;
 using wcx::E_EWRITE;
+using wcx::E_NO_FILES;
+using wcx::E_NOT_SUPPORTED;
 using wcx::E_UNKNOWN_FORMAT;
 using wcx::PK_EXTRACT;
 using wcx::PK_PACK_SAVE_PATHS;
+using wcx::PK_TEST;
 
 // Each run costs a few dozen file operations, which are slow under Wine (the whole sweep
 // takes a minute there): on Windows every third damage is tried, cuts and flips alike, so
@@ -576,6 +582,177 @@ TEST_F(AniDamageTest, EveryFlipOfTheChunkHeads) {
     if (!Check(damaged, bit, "byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8))) return;
   }
 }
+
+// Programs and libraries: each damaged file opens with the code of what the reader makes
+// of it. What opens lists every entry, and each extracts to a file as long as listed or
+// to none, and tests sound only if it extracts; a group that tests sound is a sound file
+// of its kind. No program is claimed by content, and every edit is refused untouched.
+struct ProgramFixture {
+  const char* Name;
+  Bytes File;
+  std::vector<std::pair<size_t, size_t>> Flipped;  // [begin, end) ranges of bytes
+};
+
+// The programs are larger than the containers above: under Wine every seventh damage is
+// tried, which still flips a bit of every byte and still alternates the text kinds.
+#ifdef _WIN32
+constexpr size_t kProgramStride = 7;
+#else
+constexpr size_t kProgramStride = 1;
+#endif
+
+const std::vector<ProgramFixture>& ProgramFixtures() {
+  static const std::vector<ProgramFixture> fixtures = [] {
+    Bytes icon = MakeContainer(ContainerType::Icon, {IconDib(8, 4), Png(16, 6)});
+    Bytes cursor = MakeContainer(ContainerType::Cursor, {CursorDib(8, 1)});
+    Bytes busy = MakeAni(BusyAni({CursorFile(4, 1)}, {}, {}));
+    std::vector<FixtureResource> resources =
+        Joined({IconGroupResources(ResourceKey::Number(1), icon, 1),
+                CursorGroupResources(ResourceKey::Number(2), cursor, 3, true),
+                {{ResourceKey::Named(u"ANICURSOR"), ResourceKey::Named(u"BUSY"), 0x409, busy}}});
+    PeLayout layout;
+    layout.SectionAfterResources = true;
+    layout.OverlayBytes = 16;
+    PeFixture pe = MakePe(resources, layout);
+    // What the reader reads: the stub's pointer, the signature, file header and magic, the
+    // count of data directories and the resources' one, the section table, the tree up to
+    // the first resource's bytes, and the two group records.
+    uint32_t directoryCount = pe.OptionalHeader + OptionalHeaderForm::Classic().DirectoryCountAt;
+    size_t data = *std::min_element(pe.DataAt.begin(), pe.DataAt.end());
+    std::vector<std::pair<size_t, size_t>> peFlips = {{0x3C, 0x40},
+                                                      {pe.PeHeader, pe.OptionalHeader + 2},
+                                                      {directoryCount, directoryCount + 4},
+                                                      {pe.ResourceDirectory, pe.ResourceDirectory + 8},
+                                                      {pe.SectionTable, pe.SectionTable + 3 * SectionHeader::kBytes},
+                                                      {pe.TreeAt, data}};
+    for (size_t group : {size_t(2), size_t(4)})
+      peFlips.push_back({pe.DataAt[group], pe.DataAt[group] + resources[group].Data.size()});
+    NeFixture ne = MakeNe(Joined({IconGroupResources(ResourceKey::Named(u"FOLDER"), icon, 1),
+                                  CursorGroupResources(ResourceKey::Number(3), cursor, 5, false)}));
+    size_t neData = size_t(LoadLe16(ne.File.data() + ne.NameInfos[0])) << LoadLe16(ne.File.data() + ne.Table);
+    return std::vector<ProgramFixture>{{"Pe", pe.File, peFlips},
+                                       {"Ne", ne.File, {{0x3C, 0x40}, {ne.NeHeader, neData}}}};
+  }();
+  return fixtures;
+}
+
+class ProgramDamageTest : public ::testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    container_ = folder_ / "lib.dll";
+    out_ = folder_ / "out";
+    fs::create_directory(out_);
+    WriteBytes(folder_ / "add.ico", MakeOneImageFile(ContainerType::Icon, IconDib(12, 24)));
+    openBefore_ = platform::faults::OpenFiles();
+  }
+
+  void ExpectClean(const Bytes& damaged) {
+    EXPECT_EQ(platform::faults::OpenFiles(), openBefore_);
+    EXPECT_EQ(folder_.FileNames(), (std::vector<std::string>{"add.ico", "lib.dll", "out"}));
+    EXPECT_TRUE(fs::is_empty(out_));
+    EXPECT_TRUE(ReadBytes(container_) == damaged);
+  }
+
+  static int OpenCodeFor(ResourceReadOutcome read) {
+    switch (read) {
+      case ResourceReadOutcome::Read:
+        return 0;
+      case ResourceReadOutcome::Unknown:
+        return E_UNKNOWN_FORMAT;
+      case ResourceReadOutcome::Damaged:
+        return E_BAD_DATA;
+      case ResourceReadOutcome::NoGroups:
+        break;
+    }
+    return E_NO_FILES;
+  }
+
+  void ListExtractAndTest(TextKind kind, size_t groupCount, int openCode) {
+    OpenedArchive archive(container_, kind);
+    EXPECT_EQ(archive.OpenResult(), openCode);
+    if (!archive.IsOpen()) return;
+    size_t listed = 0;
+    while (std::optional<Header> header = archive.Next()) {
+      SCOPED_TRACE(header->Name);
+      ++listed;
+      int tested = archive.Process(PK_TEST, fs::path());
+      fs::path out = out_ / "entry";
+      int extracted = archive.Process(PK_EXTRACT, out);
+      EXPECT_TRUE(tested == 0 || tested == E_BAD_DATA) << tested;
+      EXPECT_TRUE(extracted == 0 || extracted == E_BAD_DATA) << extracted;
+      if (extracted != 0) {
+        EXPECT_NE(tested, 0);
+        EXPECT_FALSE(fs::exists(out));
+        continue;
+      }
+      Bytes file = ReadBytes(out);
+      fs::remove(out);
+      EXPECT_EQ(file.size(), header->UnpSize);
+      bool group = header->Name.find(platform::kSeparator) == std::string::npos;
+      if (group && tested == 0) {
+        bool animated = header->Name.substr(header->Name.size() - 4) == ".ani";
+        EXPECT_TRUE(animated ? IsSoundAniFile(file.data(), file.size()) : IsSoundIconFile(file.data(), file.size()));
+      }
+    }
+    EXPECT_GE(listed, groupCount);
+    EXPECT_EQ(archive.Close(), 0);
+  }
+
+  bool Check(const Bytes& damaged, size_t index, const std::string& what) {
+    TextKind kind = index % 2 == 0 ? TextKind::Narrow : TextKind::Wide;
+    SCOPED_TRACE(what + " (" + KindName(kind) + ")");
+    InstallProgress();
+    std::vector<ResourceGroup> groups;
+    int openCode = OpenCodeFor(ReadResourceGroups(ByteSource::OfMemory(damaged.data(), damaged.size()), groups));
+    WriteBytes(container_, damaged);
+    ListExtractAndTest(kind, groups.size(), openCode);
+    ExpectClean(damaged);
+
+    std::string narrowPath = NarrowPath(container_);
+    WideString widePath = WidePath(container_);
+    EXPECT_EQ(
+        kind == TextKind::Narrow ? CanYouHandleThisFile(narrowPath.data()) : CanYouHandleThisFileW(widePath.data()), 0);
+    // A file that is not taken for a program is none of this plug-in's containers.
+    for (int edited : {DeleteCall(container_, {"*.*"}, kind)(),
+                       PackCall(container_, folder_.Path(), {"add.ico"}, PK_PACK_SAVE_PATHS, kind)()}) {
+      if (openCode != E_UNKNOWN_FORMAT) {
+        EXPECT_EQ(edited, E_NOT_SUPPORTED);
+      } else {
+        EXPECT_TRUE(edited == E_NOT_SUPPORTED || edited == E_UNKNOWN_FORMAT || edited == E_EREAD) << edited;
+      }
+      ExpectClean(damaged);
+    }
+    for (const auto& [name, size] : Progress().Calls) EXPECT_GE(size, 0) << name;
+    return !HasFailure();
+  }
+
+  TempFolder folder_;
+  fs::path container_, out_;
+  int openBefore_ = 0;
+};
+
+TEST_P(ProgramDamageTest, EveryCut) {
+  const Bytes& original = ProgramFixtures()[GetParam()].File;
+  ASSERT_TRUE(Check(original, 0, "whole"));
+  for (size_t length = 0; length < original.size(); length += kProgramStride) {
+    Bytes damaged(original.begin(), original.begin() + length);
+    if (!Check(damaged, length, "cut to " + std::to_string(length) + " bytes")) return;
+  }
+}
+
+TEST_P(ProgramDamageTest, EveryFlipOfTheHeadersTreeAndGroups) {
+  const ProgramFixture& f = ProgramFixtures()[GetParam()];
+  for (const auto& [begin, end] : f.Flipped) {
+    for (size_t bit = begin * 8; bit < end * 8; bit += kProgramStride) {
+      Bytes damaged = f.File;
+      damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+      if (!Check(damaged, bit, "byte " + std::to_string(bit / 8) + " bit " + std::to_string(bit % 8))) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramDamageTest, ::testing::Range<size_t>(0, ProgramFixtures().size()),
+                         [](const auto& info) { return std::string(ProgramFixtures()[info.param].Name); });
 
 }  // namespace
 }  // namespace zeb::test

@@ -10,7 +10,9 @@
 #include <memory>
 #include <new>
 
+#include "container/pe_format.h"
 #include "platform/fault_switch.h"
+#include "tests/pe_fixture.h"
 #include "tests/plugin_driver.h"
 #include "tests/temp_folder.h"
 
@@ -160,6 +162,26 @@ struct ListedSample {
   std::vector<Bytes> Extracted;
 };
 
+// A library of an icon group, a cursor group and an animated cursor, each named so that
+// its name allocates; its entries are the groups, then each group's images.
+ListedSample ProgramSample() {
+  FixtureImage png{MakeSoundPng(48, 48, 6), IconDirBytes(48, 48, 32)};
+  FixtureImage icon = Dib(16, 4), pointer{MakeDib(32, 32, 32), CursorDirBytes(32, 32, 3, 4)};
+  Bytes icons = MakeContainer(ContainerType::Icon, {icon, png});
+  Bytes cursors = MakeContainer(ContainerType::Cursor, {pointer});
+  AniFixture ani;
+  ani.Frames = {CursorFile(16, 4)};
+  Bytes busy = MakeAni(ani);
+  std::vector<FixtureResource> resources =
+      Joined({IconGroupResources(ResourceKey::Named(u"APPLICATION ICON"), icons, 1),
+              CursorGroupResources(ResourceKey::Named(u"POINTING HAND CURSOR"), cursors, 5, true),
+              {{ResourceKey::Named(u"ANICURSOR"), ResourceKey::Named(u"BUSY POINTER"), 0x409, busy}}});
+  return {"a rather long library name.dll",
+          MakePe(resources).File,
+          {icons, cursors, busy, MakeOneImageFile(ContainerType::Icon, icon), png.Data,
+           MakeOneImageFile(ContainerType::Cursor, pointer)}};
+}
+
 std::vector<ListedSample> ListedSamples() {
   FixtureImage png{MakePng(48, 48, 6, 60), IconDirBytes(48, 48, 32)};
   std::vector<FixtureImage> images = {Dib(16, 4), png, Dib(32, 32)};
@@ -172,7 +194,8 @@ std::vector<ListedSample> ListedSamples() {
            MakeContainer(ContainerType::Cursor, images),
            {MakeOneImageFile(ContainerType::Cursor, images[0]), png.Data,
             MakeOneImageFile(ContainerType::Cursor, images[2])}},
-          {"a rather long animated cursor.ani", MakeAni(ani), ani.Frames}};
+          {"a rather long animated cursor.ani", MakeAni(ani), ani.Frames},
+          ProgramSample()};
 }
 
 // Names past the short-string size, so that naming entries would have to allocate.
@@ -282,32 +305,41 @@ std::vector<DeletedSample> DeletedSamples() {
            "a rather long animated cursor_frame_001.ico"}};
 }
 
-// A test of a PNG image allocates for the inflation; one of a DIB image for its name.
+// A test of a PNG image allocates for the inflation; one of a DIB image for its name; one
+// of a library's animated cursor for the whole of it.
 TEST_P(MemoryTest, TestEntries) {
   std::vector<FixtureImage> images = {{MakeSoundPng(40, 40, 6), IconDirBytes(40, 40, 32)}, Dib(16, 8)};
-  fs::path container = folder_ / "tested.ico";
-  WriteBytes(container, MakeContainer(ContainerType::Icon, images));
+  ListedSample program = ProgramSample();
+  const std::tuple<const char*, Bytes, size_t> samples[] = {
+      {"tested.ico", MakeContainer(ContainerType::Icon, images), images.size()},
+      {"tested.dll", program.Container, program.Extracted.size()}};
   bool narrow = GetParam() == TextKind::Narrow;
-  for (unsigned long k = 1;; ++k) {
-    OpenedArchive archive(container, GetParam());
-    ASSERT_TRUE(archive.IsOpen());
-    FailAllocation(k);
-    size_t passed = 0;
-    for (size_t i = 0; i < images.size(); ++i) {
-      ASSERT_TRUE(archive.Next());
-      int result = Armed([&] {
-        return narrow ? ProcessFile(archive.Handle(), wcx::PK_TEST, nullptr, nullptr)
-                      : ProcessFileW(archive.Handle(), wcx::PK_TEST, nullptr, nullptr);
-      });
-      EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << k;
-      passed += result == 0;
+  for (const auto& [name, bytes, entries] : samples) {
+    SCOPED_TRACE(name);
+    fs::path container = folder_ / name;
+    WriteBytes(container, bytes);
+    for (unsigned long k = 1;; ++k) {
+      OpenedArchive archive(container, GetParam());
+      ASSERT_TRUE(archive.IsOpen());
+      FailAllocation(k);
+      size_t passed = 0;
+      for (size_t i = 0; i < entries; ++i) {
+        ASSERT_TRUE(archive.Next());
+        int result = Armed([&] {
+          return narrow ? ProcessFile(archive.Handle(), wcx::PK_TEST, nullptr, nullptr)
+                        : ProcessFileW(archive.Handle(), wcx::PK_TEST, nullptr, nullptr);
+        });
+        EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << k;
+        passed += result == 0;
+      }
+      EXPECT_EQ(archive.Close(), 0);
+      ExpectNothingLeft({container.filename().string()}, k);
+      if (SweepDone(k)) {
+        EXPECT_EQ(passed, entries);
+        break;
+      }
     }
-    EXPECT_EQ(archive.Close(), 0);
-    ExpectNothingLeft({container.filename().string()}, k);
-    if (SweepDone(k)) {
-      EXPECT_EQ(passed, images.size());
-      break;
-    }
+    fs::remove(container);
   }
 }
 
@@ -444,6 +476,31 @@ TEST_P(MemoryTest, AnnouncedImagesWithoutTheirDirectoryCostNothing) {
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(narrow ? data.OpenResult : wideData.OpenResult, E_BAD_DATA);
     EXPECT_LT(allocations.Largest, 4096u) << size;
+  }
+}
+
+// Counts in a library's headers and tree that announce more than the file holds cost
+// nothing before they are found out.
+TEST_P(MemoryTest, AnnouncedSectionsAndEntriesCostNothing) {
+  PeFixture pe =
+      MakePe(IconGroupResources(ResourceKey::Number(1), MakeContainer(ContainerType::Icon, {Dib(16, 4)}), 1));
+  const Bytes announcing[] = {PatchedBytes(pe.File, pe.PeHeader + 4 + 2, {0xFF, 0xFF}),
+                              PatchedBytes(pe.File, pe.TreeAt + 12, {0xFF, 0xFF, 0xFF, 0xFF})};
+  fs::path file = folder_ / "announces.dll";
+  std::string narrowPath = NarrowPath(file);
+  WideString widePath = WidePath(file);
+  for (const Bytes& bytes : announcing) {
+    WriteBytes(file, bytes);
+    wcx::tOpenArchiveData data{};
+    wcx::tOpenArchiveDataW wideData{};
+    data.ArcName = narrowPath.data();
+    wideData.ArcName = widePath.data();
+    FailAllocation(0);
+    bool narrow = GetParam() == TextKind::Narrow;
+    wcx::Handle handle = Armed([&] { return narrow ? OpenArchive(&data) : OpenArchiveW(&wideData); });
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(narrow ? data.OpenResult : wideData.OpenResult, E_BAD_DATA);
+    EXPECT_LT(allocations.Largest, 4096u);
   }
 }
 

@@ -2,7 +2,8 @@
 """Checks the release zips that scripts/package.sh writes: which files each holds, that
 they lie flat, that the installer file says what the host needs, that each plug-in is the
 build for its platform and the same bytes as the built one, and that the Linux zips hold
-no Windows DLL and register the plug-in for .ico, .cur and .ani.
+no Windows DLL and register the plug-in for .ico, .cur, .ani, .icl and .mun, and that the
+readmes say how to register programs.
 
 Usage: package_check.py --dist DIST --version MAJOR.MINOR
 """
@@ -83,6 +84,9 @@ def check_windows(dist):
     readme = members.get("readme.txt", b"").decode("utf-8", "replace")
     expect(".cur" in readme and ".ani" in readme and "_32x32_8bit.ico" in readme and "_frame_000.cur" in readme,
            "zeb.zip: readme.txt says nothing of .cur, .ani or of entry names")
+    # Programs: the extensions Enter may open, and those that keep Enter for running.
+    expect(all(f'"{e}"' in readme for e in ("icl", "mun", "dll", "ocx", "exe", "scr", "cpl")) and "479" in readme
+           and "SystemResources" in readme, "zeb.zip: readme.txt does not say how to register programs and libraries")
     expect(readme.startswith(f"ZEB {VERSION} "), f"zeb.zip: readme.txt does not begin with ZEB {VERSION}")
 
 
@@ -98,7 +102,7 @@ def check_linux(dist, arch, build):
     for name, content in members.items():
         expect(not binary_kind(content).startswith("pe-"), f"{zip_name}: {name} is a Windows binary")
     # Double Commander splits the extensions at commas.
-    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur,ani")
+    check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur,ani,icl,mun")
     try:
         root = ElementTree.fromstring(members.get("doublecmd.xml", b""))
     except ElementTree.ParseError as error:
@@ -106,8 +110,11 @@ def check_linux(dist, arch, build):
         return
     plugins = root.findall("./WcxPlugins/WcxPlugin")
     registered = sorted((p.findtext("ArchiveExt"), p.get("Enabled"), p.findtext("Flags")) for p in plugins)
-    expect(root.tag == "Plugins" and registered == [("ani", "True", "223"), ("cur", "True", "223"), ("ico", "True", "223")],
-           f"{zip_name}: doublecmd.xml registers {registered}, wanted ani, cur and ico, enabled, flags 223")
+    wanted = [(extension, "True", "223") for extension in ("ani", "cur", "icl", "ico", "mun")]
+    expect(root.tag == "Plugins" and registered == wanted,
+           f"{zip_name}: doublecmd.xml registers {registered}, wanted ani, cur, icl, ico and mun, enabled, flags 223")
+    comment = members.get("doublecmd.xml", b"").decode("utf-8", "replace")
+    expect("479" in comment and "exe" in comment, f"{zip_name}: doublecmd.xml does not say how to register programs")
     expect(all((p.findtext("Path") or "").endswith("/zeb.wcx") for p in plugins),
            f"{zip_name}: doublecmd.xml has a Path that is not a zeb.wcx")
 

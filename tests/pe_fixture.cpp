@@ -100,6 +100,12 @@ std::vector<FixtureResource> CursorGroupResources(ResourceKey name, const Bytes&
   return out;
 }
 
+std::vector<FixtureResource> Joined(std::initializer_list<std::vector<FixtureResource>> parts) {
+  std::vector<FixtureResource> all;
+  for (const std::vector<FixtureResource>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 namespace {
 
 constexpr uint32_t kFileAlignment = 0x200;

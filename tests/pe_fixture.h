@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ std::vector<FixtureResource> IconGroupResources(ResourceKey name, const Bytes& i
 // whose heights are doubled when `doubledHeights` is set, as binutils' windres writes them.
 std::vector<FixtureResource> CursorGroupResources(ResourceKey name, const Bytes& cursorFile, uint16_t firstId,
                                                   bool doubledHeights, uint16_t language = 0x409);
+
+// The resources of several groups in one list, in the order given.
+std::vector<FixtureResource> Joined(std::initializer_list<std::vector<FixtureResource>> parts);
 
 struct PeLayout {
   bool Plus = false;                   // PE32+

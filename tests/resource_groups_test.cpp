@@ -61,11 +61,6 @@ const Bytes kPngPointer = Cur({Pointer(MakeSoundPng(64, 64, 6), 64, 64, 32, 30, 
 const Bytes kBusy = MakeAni(BusyAni({CursorFile(32, 1), CursorFile(32, 4)}, {}, {}));
 
 using Resources = std::vector<FixtureResource>;
-Resources Join(std::initializer_list<Resources> parts) {
-  Resources all;
-  for (const Resources& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 ResourceKey Id(uint16_t id) { return ResourceKey::Number(id); }
 ResourceKey Name(std::u16string name) { return ResourceKey::Named(std::move(name)); }
 
@@ -123,13 +118,14 @@ const LayoutCase kLayouts[] = {
      {{GroupKind::Icon, "7", 0x409, kWithPng}}},
     {"NamedGroupsComeFirst",
      [] {
-       return MakePe(Join({IconGroupResources(Id(2), kSmall, 1), IconGroupResources(Name(u"MAIN"), kThreeSizes, 2)}))
+       return MakePe(Joined({IconGroupResources(Id(2), kSmall, 1), IconGroupResources(Name(u"MAIN"), kThreeSizes, 2)}))
            .File;
      },
      {{GroupKind::Icon, "MAIN", 0x409, kThreeSizes}, {GroupKind::Icon, "2", 0x409, kSmall}}},
     {"OneGroupInTwoLanguages",
      [] {
-       return MakePe(Join({IconGroupResources(Id(1), kSmall, 1, 0x409), IconGroupResources(Id(1), kGerman, 1, 0x407)}))
+       return MakePe(
+                  Joined({IconGroupResources(Id(1), kSmall, 1, 0x409), IconGroupResources(Id(1), kGerman, 1, 0x407)}))
            .File;
      },
      {{GroupKind::Icon, "1", 0x409, kSmall}, {GroupKind::Icon, "1", 0x407, kGerman}}},
@@ -138,7 +134,7 @@ const LayoutCase kLayouts[] = {
        Resources r = IconGroupResources(Id(1), kSmall, 1, 0x409);
        r[0].Language = 0;
        Resources other = IconGroupResources(Id(9), kGerman, 1, 0x407);
-       return MakePe(Join({{other[0]}, r})).File;
+       return MakePe(Joined({{other[0]}, r})).File;
      },
      {{GroupKind::Icon, "1", 0x409, kSmall}}},
     {"ImagesInAnotherLanguageOnly",
@@ -146,13 +142,13 @@ const LayoutCase kLayouts[] = {
        Resources r = IconGroupResources(Id(1), kGerman, 1, 0x409);
        r[0].Language = 0x40C;
        Resources other = IconGroupResources(Id(9), kSmall, 1, 0x410);
-       return MakePe(Join({r, {other[0]}})).File;
+       return MakePe(Joined({r, {other[0]}})).File;
      },
      {{GroupKind::Icon, "1", 0x409, kGerman}}},
     {"CursorHeightsDoubledOrNot",
      [] {
-       return MakePe(Join({CursorGroupResources(Id(1), kPointer, 1, true),
-                           CursorGroupResources(Id(2), kPointer, 10, false)}))
+       return MakePe(Joined({CursorGroupResources(Id(1), kPointer, 1, true),
+                             CursorGroupResources(Id(2), kPointer, 10, false)}))
            .File;
      },
      {{GroupKind::Cursor, "1", 0x409, kPointer}, {GroupKind::Cursor, "2", 0x409, kPointer}}},
@@ -187,8 +183,8 @@ const LayoutCase kLayouts[] = {
      {{GroupKind::Icon, "1", 0x409, Ico({{MakeDib(194, 313, 32), IconDirBytes(194, 0, 32)}})}}},
     {"IconLibraryOf16Bits",
      [] {
-       return MakeNe(Join({IconGroupResources(Name(u"FOLDER"), kThreeSizes, 1), IconGroupResources(Id(2), kSmall, 4),
-                           CursorGroupResources(Id(3), kPointer, 5, false)}))
+       return MakeNe(Joined({IconGroupResources(Name(u"FOLDER"), kThreeSizes, 1), IconGroupResources(Id(2), kSmall, 4),
+                             CursorGroupResources(Id(3), kPointer, 5, false)}))
            .File;
      },
      {{GroupKind::Icon, "FOLDER", 0, kThreeSizes},
@@ -220,7 +216,7 @@ TEST(ResourceGroupsTest, ImageLeftOutWhereItsIdIsMissing) {
 
 TEST(ResourceGroupsTest, NamesImagesAsAnIconFileDoes) {
   Bytes file =
-      MakePe(Join({IconGroupResources(Id(1), kWithPng, 1), CursorGroupResources(Id(2), kPointer, 5, true)})).File;
+      MakePe(Joined({IconGroupResources(Id(1), kWithPng, 1), CursorGroupResources(Id(2), kPointer, 5, true)})).File;
   std::vector<ResourceGroup> groups;
   ASSERT_EQ(Read(file, groups), ResourceReadOutcome::Read);
   ASSERT_EQ(groups.size(), 2u);
@@ -293,8 +289,8 @@ Bytes Patched16(Bytes file, size_t at, uint16_t value) {
 // An icon group of two images (IDs 1 and 2) and a cursor group of one (ID 3): in the
 // tree's order the icons, the cursor, then the groups.
 PeFixture Sample(PeLayout layout = {}) {
-  return MakePe(Join({IconGroupResources(Id(1), Ico({Dib(16, 4), Dib(32, 8)}), 1),
-                      CursorGroupResources(Id(2), Cur({Pointer(MakeDib(32, 32, 1), 32, 32, 1, 1, 1)}), 3, true)}),
+  return MakePe(Joined({IconGroupResources(Id(1), Ico({Dib(16, 4), Dib(32, 8)}), 1),
+                        CursorGroupResources(Id(2), Cur({Pointer(MakeDib(32, 32, 1), 32, 32, 1, 1, 1)}), 3, true)}),
                 layout);
 }
 constexpr size_t kFirstIcon = 0, kCursor = 3, kIconGroup = 2;

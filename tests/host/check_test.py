@@ -2,8 +2,8 @@
 """`wcxhost check`: a table of containers and the lines it must print for each; containers
 the plug-in packs from pictures of every kind, of which the check may warn only about the
 pictures themselves; then every real icon and cursor the machine has (the Debian packages'
-files, those wrestool takes out of Wine's DLLs and programs, ImageMagick's and icotool's),
-none of which may be called damaged, by the check nor by the plug-in's PK_TEST (`wcxhost
+files, those wrestool takes out of Wine's DLLs and programs, ImageMagick's and icotool's)
+and every group of Wine's modules as the check rebuilds it, none of which may be called damaged, by the check nor by the plug-in's PK_TEST (`wcxhost
 PLUGIN verify`), whose verdict must be the check's for the table too. With --lookup (the Windows builds) the images the check says the system shows are
 compared with what user32's LookupIconIdFromDirectoryEx picks, for every container here.
 
@@ -167,6 +167,71 @@ def animated(frames, sequence=None, rates=None, rate=10, title=None, flags=None,
     return b"RIFF" + struct.pack("<I", len(body) if riff_size is None else riff_size) + body
 
 
+def compiled(file, group_id, first_id, language=1033):
+    """What a resource compiler makes of an icon or cursor file: (type, ID, language, data)
+    for each image, then the group. A cursor image gets its hotspot in front and a group
+    entry of 16-bit sizes, its height doubled, as windres writes them."""
+    kind, count = struct.unpack_from("<HH", file, 2)
+    out, record = [], struct.pack("<HHH", 0, kind, count)
+    for n in range(count):
+        described = file[6 + 16 * n:6 + 16 * n + 8]
+        size, offset = struct.unpack_from("<II", file, 6 + 16 * n + 8)
+        image = file[offset:offset + size]
+        if kind == 2:
+            bits = struct.unpack_from("<H", image, 14)[0] if image[:4] == b"\x28\0\0\0" else 32
+            described = struct.pack("<HHHH", described[0] or 256, 2 * (described[1] or 256), 1, bits)
+            image = file[6 + 16 * n + 4:6 + 16 * n + 8] + image
+        out.append((1 if kind == 2 else 3, first_id + n, language, image))
+        record += described + struct.pack("<IH", len(image), first_id + n)
+    out.append((12 if kind == 2 else 14, group_id, language, record))
+    return out
+
+
+def library(resources):
+    """A PE32 DLL whose one section holds the resources, (type, ID, language, data) each, in a
+    tree of types, IDs and languages, each sorted: directories first, then data entries,
+    then the data."""
+    tree = {}
+    for kind, ident, language, data in resources:
+        tree.setdefault(kind, {}).setdefault(ident, {})[language] = data
+    leaves = [(k, i, lang) for k in sorted(tree) for i in sorted(tree[k]) for lang in sorted(tree[k][i])]
+    directories = [()] + [(k,) for k in sorted(tree)] + [(k, i) for k in sorted(tree) for i in sorted(tree[k])]
+    directory_at, at = {}, 0
+    for path in directories:
+        children = tree if not path else tree[path[0]] if len(path) == 1 else tree[path[0]][path[1]]
+        directory_at[path] = at
+        at += 16 + 8 * len(children)
+    entries_at = at
+    at += 16 * len(leaves)
+    data_at = {}
+    for leaf in leaves:
+        at = (at + 7) & ~7
+        data_at[leaf] = at
+        at += len(tree[leaf[0]][leaf[1]][leaf[2]])
+    rva, used = 0x1000, at
+    section = bytearray((used + 511) // 512 * 512)
+    for path, offset in directory_at.items():
+        children = tree if not path else tree[path[0]] if len(path) == 1 else tree[path[0]][path[1]]
+        struct.pack_into("<12xHH", section, offset, 0, len(children))
+        for n, key in enumerate(sorted(children)):
+            target = (directory_at[path + (key,)] | 0x80000000 if len(path) < 2
+                      else entries_at + 16 * leaves.index(path + (key,)))
+            struct.pack_into("<II", section, offset + 16 + 8 * n, key, target)
+    for n, leaf in enumerate(leaves):
+        data = tree[leaf[0]][leaf[1]][leaf[2]]
+        struct.pack_into("<II", section, entries_at + 16 * n, rva + data_at[leaf], len(data))
+        section[data_at[leaf]:data_at[leaf] + len(data)] = data
+    header = bytearray(0x200)
+    struct.pack_into("<2s58xI4s", header, 0, b"MZ", 0x40, b"PE\0\0")
+    struct.pack_into("<HH12xHH", header, 0x44, 0x14C, 1, 224, 0x2102)
+    optional = 0x58
+    struct.pack_into("<H26xIIIHHHHHHIII4xH22xI", header, optional, 0x10B, 0x10000000, 0x1000, 0x200, 4, 0, 0, 0, 4, 0,
+                     0, rva + (used + 0xFFF) // 0x1000 * 0x1000, 0x200, 2, 16)
+    struct.pack_into("<II", header, optional + 96 + 8 * 2, rva, used)
+    struct.pack_into("<8sIIII12xI", header, optional + 224, b".rsrc", used, rva, len(section), 0x200, 0x40000040)
+    return bytes(header) + bytes(section)
+
+
 def shown(*picks):
     return [f"shown at {size}: image {pick}" for size, pick in zip(SIZES, picks)]
 
@@ -239,6 +304,20 @@ CASES = [
      ANI_STEPS_OF_2 + ["animation: damaged: the header says 3 frames, the file has 2"] + ANI_POINTERS_OF_2),
     ("animated miscounting its steps", animated([POINTER, POINTER], counts=(2, 5)), 1,
      ANI_STEPS_OF_2 + ["animation: damaged: the header says 5 steps, the file has 2"] + ANI_POINTERS_OF_2),
+    ("library", library(compiled(container(SOUND), 1, 1) + compiled(POINTER, 2, 10)), 0,
+     ["program or library, 2 groups", "group library_1.ico: icon, 3 images", "image 1: 16x16 32 bits DIB: ok",
+      "image 2: 32x32 8 bits DIB: ok", "image 3: 256x256 32 bits PNG: ok"] + SOUND_SHOWN
+     + ["group library_2.cur: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok"]),
+    ("library missing an image", library(compiled(container(SOUND), 1, 1)[1:]), 1,
+     ["program or library, 1 group",
+      "group library-missing-an-image_1.ico: damaged: 1 image that its record names is not in the file, and left out",
+      "group library-missing-an-image_1.ico: icon, 2 images", "image 1: 32x32 8 bits DIB: ok",
+      "image 2: 256x256 32 bits PNG: ok"] + shown(1, 1, 1, 1, 1, 1, 1, 1, 1, 2)),
+    ("library with an image that is none", library([(3, 1, 1033, bytes(40))] + compiled(container(SOUND), 1, 1)[1:]),
+     1, ["program or library, 1 group", "group library-with-an-image-that-is-none_1.ico: damaged: an image begins as "
+         "neither a DIB nor a PNG image"]),
+    ("library without icons", library([(16, 1, 1033, bytes(92))]), 0,
+     ["program or library, no icon, cursor or animated cursor"]),
     ("animated with a damaged frame", animated([POINTER, container([(entry(16, 16, 8), dib(16, 16, 8))], kind=2)[:-1]]), 1,
      ["animated cursor, 2 frames, 2 steps", "step 1: frame 1 for 10/60 s", "step 2: frame 2 for 10/60 s",
       "frame 1: cursor, 1 image", "image 1: 32x32 1 bits DIB: ok", "frame 2: cursor, 1 image",
@@ -252,7 +331,7 @@ class CheckTable(unittest.TestCase):
         try:
             paths = []
             for name, data, _, _ in CASES:
-                suffix = ".ani" if name.startswith("animated") else ".ico"
+                suffix = ".ani" if name.startswith("animated") else ".dll" if name.startswith("library") else ".ico"
                 path = os.path.join(folder, name.replace(" ", "-") + suffix)
                 with open(path, "wb") as f:
                     f.write(data)
@@ -263,9 +342,9 @@ class CheckTable(unittest.TestCase):
                     self.assertEqual(code, status)
                     self.assertEqual(reports[path], lines)
                     # A file of no entries gives PK_TEST nothing to test.
-                    if not lines[0].startswith("animated cursor, 0 frames"):
+                    if not lines[0].startswith(("animated cursor, 0 frames", "program or library, no")):
                         self.assertEqual(verify([path])[path] == "ok", status == 0)
-            compare_with_user32(self, [p for p in paths if not p.endswith(".ani")])
+            compare_with_user32(self, [p for p in paths if p.endswith(".ico")])
         finally:
             shutil.rmtree(folder)
 
@@ -318,6 +397,20 @@ def wine_icons(folder):
                     subprocess.run(["wrestool", "-x", "-t", kind, "-o", out + "/", os.path.join(root, name)],
                                    capture_output=True)
     return sorted(os.path.join(d, f) for d, _, files in os.walk(folder) for f in files if f.endswith((".ico", ".cur")))
+
+
+def wine_programs():
+    """Every PE module of Wine's: its 16-bit ones carry NE modules inside, which the
+    plug-in does not look for."""
+    roots = ["/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "/usr/lib/i386-linux-gnu/wine/i386-windows"]
+    paths = sorted(os.path.join(root, name) for root in filter(os.path.isdir, roots) for name in os.listdir(root)
+                   if not name.endswith("16"))
+
+    def is_program(path):
+        with open(path, "rb") as f:
+            return f.read(2) == b"MZ"
+
+    return [p for p in paths if is_program(p)]
 
 
 def tool_icons(folder):
@@ -431,6 +524,27 @@ class RealIcons(unittest.TestCase):
                 print(f"user32's picks match the check's for {compared} icons")
         finally:
             shutil.rmtree(folder)
+
+    # Wine's own DLLs and programs: every group is rebuilt into a sound file, and the
+    # plug-in's PK_TEST passes every entry of those that hold groups.
+    def test_no_false_alarms_in_programs(self):
+        paths = wine_programs()
+        if not paths:
+            self.skipTest("no Wine on this machine")
+        status, reports = check(paths)
+        for path in paths:
+            lines = reports.get(path, [])
+            self.assertTrue(lines and lines[0].startswith("program or library, "), f"{path}: {lines[:1]}")
+            self.assertEqual([line for line in lines if ": damaged: " in line], [], path)
+        self.assertEqual(status, 0)
+        holding = [p for p in paths if not reports[p][0].startswith("program or library, no ")]
+        groups = sum(1 for p in holding for line in reports[p]
+                     if re.match(r"group [^:]*: (icon|cursor|animated cursor), ", line))
+        self.assertGreater(groups, 0)
+        print(f"checked {groups} groups in {len(holding)} of {len(paths)} programs and libraries: none damaged")
+        verdicts = verify(holding)
+        self.assertEqual({p: v for p, v in verdicts.items() if v != "ok"}, {})
+        self.assertEqual(len(verdicts), len(holding))
 
 
 def main():
