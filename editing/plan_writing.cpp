@@ -1,7 +1,7 @@
 #include "editing/plan_writing.h"
 
+#include "container/copy_outcome.h"
 #include "io/byte_source.h"
-#include "io/copy_outcome.h"
 #include "io/positioned_io.h"
 #include "platform/unique_file.h"
 

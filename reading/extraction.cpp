@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "container/ani_loading.h"
+#include "container/copy_outcome.h"
 #include "container/image_check.h"
-#include "io/copy_outcome.h"
 #include "io/positioned_io.h"
 #include "io/replace.h"
 #include "wcx/host_progress.h"
