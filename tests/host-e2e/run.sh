@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # The Linux build of the plug-in inside Double Commander, used as a user does: under a
-# private Xvfb, with a fresh configuration that registers the plug-in for ico, cur and ani, it
+# private Xvfb, with a fresh configuration that registers the plug-in for ico, cur, ani and icl, it
 # opens a cursor made by icotool and an icon made by ImageMagick (Enter on the file),
 # copies their images out to the other panel (F5), deletes one image (F8) and packs a
 # one-image icon into the open container (F5 from the other panel). Then it works on two
 # containers at once: while the images of an icon of 20,000 are copied out of one panel,
-# the other panel opens a cursor. Last, in a session of its own, the same as first with an
-# animated cursor's frames. Every result on disk is checked against the same
+# the other panel opens a cursor. Then, in a session of its own, the same as first with an
+# animated cursor's frames. Last, in another, an icon library (16-bit NE, written by the
+# tests' fixture writer): a group and an image copied out, and a delete that the plug-in
+# refuses, which leaves the file as it was. Every result on disk is checked against the same
 # operation done by wcxhost on a copy, and against what the plug-in promises
 # (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
 #
-#   tests/host-e2e/run.sh [PLUGIN [WCXHOST]]
+#   tests/host-e2e/run.sh [PLUGIN [WCXHOST [WRITER]]]
 #
-# PLUGIN and WCXHOST default to $ZEB_E2E_PLUGIN and $ZEB_E2E_WCXHOST, else to the linux
-# build's dist/linux/zeb.wcx and dist/linux/wcxhost. Where Double Commander cannot be
+# PLUGIN, WCXHOST and WRITER default to $ZEB_E2E_PLUGIN, $ZEB_E2E_WCXHOST and
+# $ZEB_E2E_WRITER, else to the linux build's dist/linux/zeb.wcx, dist/linux/wcxhost and
+# build/linux/tests/write_icon_library. Where Double Commander cannot be
 # installed the run is skipped, with a message, and succeeds.
 #
 # The run never sleeps for a fixed time: it waits, within a limit, for a window of a given
@@ -25,6 +28,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 plugin=${1:-${ZEB_E2E_PLUGIN:-$root/dist/linux/zeb.wcx}}
 wcxhost=${2:-${ZEB_E2E_WCXHOST:-$root/dist/linux/wcxhost}}
+writer=${3:-${ZEB_E2E_WRITER:-$root/build/linux/tests/write_icon_library}}
 shots=$root/build/host-e2e
 limit=30 # seconds any one wait may take
 
@@ -34,7 +38,7 @@ if ! "$root/scripts/ensure-packages.sh" "$here/packages.txt"; then
   say "skipped: Double Commander and the tools it is driven with (${here#"$root"/}/packages.txt) cannot be installed here"
   exit 0
 fi
-for file in "$plugin" "$wcxhost"; do
+for file in "$plugin" "$wcxhost" "$writer"; do
   if [[ ! -f $file ]]; then
     say "$file is missing: build the linux preset first (./build.sh or ./test.sh)" >&2
     exit 1
@@ -47,6 +51,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/zeb-e2e.XXXXXX")
 user=$tmp/user # what the panels show
 ref=$tmp/ref   # wcxhost's results of the same operations
 animated=$tmp/animated # the panels of the animated cursor's session
+library=$tmp/library   # and of the icon library's
 mkdir -p "$tmp/home" "$tmp/config" "$ref/extracted" "$ref/large" "$user/containers" "$user/extracted" "$user/to-pack" \
   "$user/large/out"
 rm -rf "$shots"
@@ -101,12 +106,14 @@ python=/usr/bin/python3
 e2e() { "$python" "$here/e2e.py" "$@"; }
 check() { e2e "$1" --host "$wcxhost" --plugin "$plugin" "${@:2}"; }
 
-# wait_for WHAT COMMAND...: runs COMMAND until it succeeds, for at most $limit seconds.
+# wait_for WHAT COMMAND...: runs COMMAND until it succeeds, for at most $limit seconds;
+# an error shown meanwhile fails the run, unless $error_expected is set.
 wait_for() {
   local what=$1 end=$((SECONDS + limit))
   shift
   until "$@" >/dev/null 2>&1; do
-    no_error_shown || fail "Double Commander showed an error, or a file operation stopped on one, while waiting for $what"
+    [[ -n ${error_expected:-} ]] || no_error_shown ||
+      fail "Double Commander showed an error, or a file operation stopped on one, while waiting for $what"
     ((SECONDS < end)) || fail "no $what within ${limit}s"
     sleep 0.2
   done
@@ -262,6 +269,16 @@ cp -p "$ref/anim/busy.ani" "$ref/anim/deleted/"
 cp -p "$ref/anim/deleted/busy.ani" "$ref/anim/packed/"
 "$wcxhost" "$plugin" pack "$ref/anim/packed/busy.ani" "$ref/anim/extracted" busy_frame_001.cur
 
+# The icon library: a group and an image of it copied out, and a delete refused.
+mkdir -p "$library/lib" "$library/lib-out" "$ref/lib/extracted"
+"$writer" "$library/lib/set.icl"
+touch -d '2024-05-01 12:00:00 UTC' "$library/lib/set.icl"
+cp -p "$library/lib/set.icl" "$ref/lib/"
+"$wcxhost" "$plugin" extract "$ref/lib/set.icl" "$ref/lib/extracted" >/dev/null
+mapfile -t set_entries < <(entries "$ref/lib/set.icl")
+[[ ${set_entries[*]:0:3} == "set_FOLDER.ico set_3.cur images/icon FOLDER/set_FOLDER_16x16_4bit.ico" ]] ||
+  fail "the icon library lists ${set_entries[*]}"
+
 # --- A private X server and a fresh Double Commander.
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 xvfb=$!
@@ -413,4 +430,49 @@ wait_for "the frame packed back" cmp -s "$animated/anim/busy.ani" "$ref/anim/pac
 press "$main" alt+x
 wait_for "Double Commander to quit" gone "$dc"
 dc=
-say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, .ani included, also with two containers open"
+
+# --- The icon library, in a session of its own: Enter on it, its groups and the images'
+# folder listed, a group copied out, then an image from its group's folder, and F8 on that
+# image, which the host reports refused ("Function not supported") and which changes nothing.
+env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
+  doublecmd --config-dir="$tmp/config" -L "$library/lib" -R "$library/lib-out" -P L >>"$tmp/doublecmd.log" 2>&1 &
+dc=$!
+wait_for "Double Commander window" window_shown "^lib \\("
+main=$(xdotool search --onlyvisible --name "^lib \\(" | head -n 1)
+order=set.icl
+cursor_on set.icl
+press "$main" Return
+panel_lists images set_3.cur set_FOLDER.ico
+order=$shown
+cursor_on set_FOLDER.ico
+screenshot library.png
+press "$main" F5
+confirm '^Copy file\(s\)$'
+wait_for "the group copied out" cmp -s "$library/lib-out/set_FOLDER.ico" "$ref/lib/extracted/set_FOLDER.ico"
+cursor_on images
+press "$main" Return
+panel_lists "cursor 3" "icon FOLDER"
+order=$shown
+cursor_on "icon FOLDER"
+press "$main" Return
+panel_lists set_FOLDER_16x16_4bit.ico set_FOLDER_32x32_4bit.ico set_FOLDER_48x48_4bit.ico
+order=$shown
+cursor_on set_FOLDER_32x32_4bit.ico
+press "$main" F5
+confirm '^Copy file\(s\)$'
+wait_for "the image copied out" cmp -s "$library/lib-out/set_FOLDER_32x32_4bit.ico" \
+  "$ref/lib/extracted/images/icon FOLDER/set_FOLDER_32x32_4bit.ico"
+press "$main" F8
+confirm '^Double Commander$'
+# The deletion stops on the refusal and asks what to do; its first choice, Skip, ends it.
+error_expected=1 wait_for "the delete refused" window_shown 'Deleting \[Waiting for user response\]$'
+import -window root "$shots/refused.png"
+error_expected=1 confirm '^Double Commander$'
+error_expected=1 wait_for "the deletion to end" gone_window 'Deleting'
+cmp -s "$library/lib/set.icl" "$ref/lib/set.icl" || fail "the refused delete changed the icon library"
+[[ $(find "$library/lib-out" -type f | wc -l) == 2 ]] || fail "more than the group and the image came out"
+panel_lists set_FOLDER_16x16_4bit.ico set_FOLDER_32x32_4bit.ico set_FOLDER_48x48_4bit.ico
+press "$main" alt+x
+wait_for "Double Commander to quit" gone "$dc"
+dc=
+say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, .ani included, also with two containers open; an icon library copied out of and its delete refused"
