@@ -14,6 +14,7 @@
 #include "reading/archive_registry.h"
 #include "reading/extraction.h"
 #include "reading/listing.h"
+#include "reading/settings.h"
 
 using namespace zeb;
 using namespace zeb::wcx;
@@ -166,6 +167,16 @@ WCX_EXPORT void SetChangeVolProcW(Handle, tChangeVolProcW) __attribute__((alias(
 WCX_EXPORT void WCX_API SetProcessDataProc(Handle handle, tProcessDataProc proc) { SetProgress<char>(handle, proc); }
 WCX_EXPORT void WCX_API SetProcessDataProcW(Handle handle, tProcessDataProcW proc) {
   SetProgress<platform::WideChar>(handle, proc);
+}
+
+// Both hosts call this once, right after loading, with the ini file where plug-ins keep
+// their settings.
+WCX_EXPORT void WCX_API PackSetDefaultParams(PackDefaultParamStruct* params) {
+  try {
+    if (params != nullptr) UseSettings(LoadSettings(*params));
+  } catch (...) {
+    // Exhausted memory: the settings stay the defaults.
+  }
 }
 
 #ifdef _WIN32
