@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 
 namespace zeb {
 

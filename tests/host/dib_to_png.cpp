@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "container/byte_source.h"
+#include "io/byte_source.h"
 #include "container/dib_png.h"
 #include "platform/unique_file.h"
 
