@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exports/exports.h"
+#include "reading/settings.h"
 #include "tests/fixtures.h"
 
 namespace zeb::test {
@@ -88,5 +89,19 @@ class PackCall {
   std::string path_, folder_, list_;
   WideString widePath_, wideFolder_, wideList_;
 };
+
+// Runs `call` as a host that keeps the plug-in's defaults would, with the png folder
+// listed; the suite's own settings are back afterwards.
+template <class Call>
+auto WithPngFolder(Call call) {
+  struct Restore {
+    Settings Saved = CurrentSettings();
+    ~Restore() { UseSettings(Saved); }
+  } restore;
+  Settings shown = restore.Saved;
+  shown.PngFolder = true;
+  UseSettings(shown);
+  return call();
+}
 
 }  // namespace zeb::test

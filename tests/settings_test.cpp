@@ -86,15 +86,15 @@ TEST(IniFile, MissingOrUnreadableGivesTheDefaults) {
 TEST(PackSetDefaultParams, SetsTheProcessSettings) {
   TempFolder folder;
   WriteBytes(folder / "wcx.ini", TextBytes("[ZEB]\nPngFolder=0\n"));
+  ASSERT_FALSE(CurrentSettings().PngFolder);  // as the suites' main sets it
+  wcx::PackDefaultParamStruct params = ParamsFor(NarrowPath(folder / "missing.ini"));
+  PackSetDefaultParams(&params);
   EXPECT_TRUE(CurrentSettings().PngFolder);
-  wcx::PackDefaultParamStruct params = ParamsFor(NarrowPath(folder / "wcx.ini"));
+  params = ParamsFor(NarrowPath(folder / "wcx.ini"));
   PackSetDefaultParams(&params);
   EXPECT_FALSE(CurrentSettings().PngFolder);
-  params = ParamsFor(NarrowPath(folder / "missing.ini"));
-  PackSetDefaultParams(&params);
-  EXPECT_TRUE(CurrentSettings().PngFolder);
   PackSetDefaultParams(nullptr);
-  EXPECT_TRUE(CurrentSettings().PngFolder);
+  EXPECT_FALSE(CurrentSettings().PngFolder);
 }
 
 }  // namespace

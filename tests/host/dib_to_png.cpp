@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "io/byte_source.h"
 #include "container/dib_png.h"
+#include "io/byte_source.h"
 #include "platform/unique_file.h"
 
 namespace {
