@@ -79,15 +79,16 @@ class DeleteCall {
 class PackCall {
  public:
   // The source folder is given its trailing separator, as the host passes it.
+  // The sub-path is the folder the host shows inside the container; none when empty.
   PackCall(const std::filesystem::path& container, const std::filesystem::path& sourceFolder,
-           const std::vector<std::string>& names, int flags, TextKind kind);
+           const std::vector<std::string>& names, int flags, TextKind kind, const std::string& subPath = "");
   int operator()();
 
  private:
   TextKind kind_;
   int flags_;
-  std::string path_, folder_, list_;
-  WideString widePath_, wideFolder_, wideList_;
+  std::string path_, folder_, list_, subPath_;
+  WideString widePath_, wideFolder_, wideList_, wideSubPath_;
 };
 
 // Runs `call` as a host that keeps the plug-in's defaults would, with the png folder
