@@ -59,6 +59,7 @@ bool ListNames(const std::vector<std::basic_string<CharT>>& names, const std::st
   };
   std::basic_string<CharT> text = TextOf<CharT>(entry);
   for (const auto& name : names) {
+    if (name.empty()) break;  // the host's list ends there
     bool prefix = name.size() >= 3 && name.compare(name.size() - 3, 3, TextOf<CharT>("*.*")) == 0;
     size_t compared = prefix ? name.size() - 3 : name.size();
     if (prefix ? text.size() < compared : text.size() != compared) continue;
@@ -176,10 +177,10 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     Require(result == wcx::E_BAD_DATA, "a container without a catalogue did not give E_BAD_DATA");
     return;
   }
-  // The png folder's entries follow the images, and a list that names the folder or any
-  // of them changes nothing.
+  // The png folder's entries follow the images, and a list that names the folder (shown
+  // when there are images) or any of them changes nothing.
   size_t count = entries.size() / 2;
-  bool namesPngFolder = ListNames(names, "png");
+  bool namesPngFolder = count > 0 && ListNames(names, "png");
   for (size_t i = count; i < entries.size(); ++i) namesPngFolder = namesPngFolder || ListNames(names, entries[i].Name);
   if (namesPngFolder) {
     Require(result == wcx::E_NOT_SUPPORTED, "a list naming the png folder did not give E_NOT_SUPPORTED");

@@ -213,7 +213,7 @@ void CheckPngEntry(const Bytes& container, const IconDirEntry& dir, const Listed
   Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
   bool whole = InRange(container, dir.ImageOffset, dir.BytesInRes);
   bool sound = whole && CheckImage(data.data(), data.size(), dir.BytesInRes) == ImageFault::None;
-  bool png = data.size() >= 8 && std::memcmp(data.data(), kPngSignature, 8) == 0;
+  bool png = StartsAsPng(container.data() + dir.ImageOffset);
   Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA, "a png folder entry failed without a fault");
   if (png && operation == wcx::PK_EXTRACT) {
     Require((result == wcx::E_SUCCESS) == whole, "a PNG image in the file did not extract");
