@@ -58,6 +58,16 @@ bool BuildCatalog(const ByteSource& source, TextView<CharT> nameBase, Catalog<Ch
   return true;
 }
 
+template <class CharT>
+void ShowPngFolder(Catalog<CharT>& catalog) {
+  std::basic_string<CharT> base;
+  for (const char* c = kPngFolderName; *c != 0; ++c) base += CharT(*c);
+  base += CharT(platform::kSeparator);
+  catalog.PngFolderBase = base + catalog.NameBase;
+}
+
+template void ShowPngFolder(Catalog<char>&);
+template void ShowPngFolder(Catalog<platform::WideChar>&);
 template bool BuildCatalog(const ByteSource&, TextView<char>, Catalog<char>&);
 template bool BuildCatalog(const ByteSource&, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
 

@@ -25,6 +25,21 @@ struct CatalogGroup {
   std::optional<GroupFilePlan> File;
 };
 
+// What a listing shows besides the container's own entries, as the host's settings ask.
+struct ListingOptions {
+  bool PngFolder = false;  // an icon's or cursor's images again as PNG files, in folder png
+};
+
+// The folder in which an icon or cursor lists each of its images as a PNG file.
+inline constexpr char kPngFolderName[] = "png";
+
+// An entry as the host lists it: an image, or in the png folder that image as a PNG file.
+struct ListedEntry {
+  const ImageEntry& Image;
+  bool AsPng;
+  uint64_t UnpackedSize() const { return AsPng ? Image.PngSize : Image.UnpackedSize; }
+};
+
 template <class CharT>
 struct Catalog {
   std::basic_string<CharT> NameBase;
@@ -33,17 +48,36 @@ struct Catalog {
   uint32_t FrameDigits = 0;                 // of an animated cursor's frame names
   bool Unloadable = false;                  // an animated cursor that the system does not load as a whole
   std::vector<CatalogGroup<CharT>> Groups;  // of a program
+  // Set when the png folder is listed after the entries: "png", the separator, NameBase.
+  std::basic_string<CharT> PngFolderBase;
+
+  bool ListsPngFolder() const { return !PngFolderBase.empty(); }
+  TextView<CharT> PngFolderName() const { return TextView<CharT>(PngFolderBase).substr(0, sizeof kPngFolderName - 1); }
+  size_t ListedCount() const { return Entries.size() * (ListsPngFolder() ? 2 : 1); }
+  // The entries in the order they are listed; `index` below ListedCount().
+  ListedEntry Listed(size_t index) const {
+    bool asPng = index >= Entries.size();
+    return {Entries[asPng ? index - Entries.size() : index], asPng};
+  }
 
   // The entry's name as listed, in a buffer of the host's size.
   size_t EntryName(const ImageEntry& entry, CharT* out, size_t capacity) const {
-    TextView<CharT> base = NameBase;
+    return EntryName(ListedEntry{entry, false}, out, capacity);
+  }
+  size_t EntryName(const ListedEntry& listed, CharT* out, size_t capacity) const {
+    const ImageEntry& entry = listed.Image;
+    TextView<CharT> base = listed.AsPng ? PngFolderBase : NameBase;
     if (entry.Group != ImageEntry::kNoGroup) {
       const GroupNames<CharT>& names = Groups[entry.Group].Names;
       base = IsGroup(entry.Kind) || entry.Kind == EntryKind::AnimatedResource ? names.Stem : names.ImageStem;
     }
-    return ComposeEntryName<CharT>(base, FormatEntrySuffix(entry, FrameDigits), out, capacity);
+    return ComposeEntryName<CharT>(base, FormatEntrySuffix(entry, FrameDigits, listed.AsPng), out, capacity);
   }
 };
+
+// Lists the png folder after the entries.
+template <class CharT>
+void ShowPngFolder(Catalog<CharT>& catalog);
 
 // Reads the header and directory of an icon or cursor file, and the first 44 bytes of
 // every image. On success `out` holds one entry per image; on failure it is left as it

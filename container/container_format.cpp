@@ -65,17 +65,20 @@ const ContainerFormat kContainerFormats[3] = {
      ReadAniFileCatalog<char>,
      ReadAniFileCatalog<platform::WideChar>,
      true,
-     true},
+     true,
+     false},
     {{ContainerType::Program, ContainerType::None},
      RecogniseProgramFile,
      ReadProgramFileCatalog<char>,
      ReadProgramFileCatalog<platform::WideChar>,
+     false,
      false,
      false},
     {{ContainerType::Icon, ContainerType::Cursor},
      RecogniseIconFile,
      ReadIconCatalog<char>,
      ReadIconCatalog<platform::WideChar>,
+     true,
      true,
      true},
 };
@@ -100,17 +103,26 @@ ContainerType ProbeContainerHead(const uint8_t (&head)[kContainerHeadBytes], con
   return RecogniseContainer(head, kContainerHeadBytes, source);
 }
 
+bool ListsPngFolder(ContainerType kind, const ListingOptions& options) {
+  const ContainerFormat* format = FormatOf(kind);
+  return options.PngFolder && format != nullptr && format->PngFolder;
+}
+
 template <class CharT>
-Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out) {
+Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, const ListingOptions& options,
+                    Catalog<CharT>& out) {
   uint8_t head[kContainerHeadBytes] = {};
   std::optional<ContainerType> kind = ReadContainerHead(file, head);
   if (!kind) return Outcome::HeadUnreadable;
   const ContainerFormat* format = FormatOf(*kind);
   if (format == nullptr) return Outcome::NotAContainer;
-  return format->Reader<CharT>()(head, file, *kind, nameBase, out);
+  Outcome read = format->Reader<CharT>()(head, file, *kind, nameBase, out);
+  if (read == Outcome::Done && ListsPngFolder(*kind, options)) ShowPngFolder(out);
+  return read;
 }
 
-template Outcome ReadCatalog(platform::FileHandle, TextView<char>, Catalog<char>&);
-template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>, Catalog<platform::WideChar>&);
+template Outcome ReadCatalog(platform::FileHandle, TextView<char>, const ListingOptions&, Catalog<char>&);
+template Outcome ReadCatalog(platform::FileHandle, TextView<platform::WideChar>, const ListingOptions&,
+                             Catalog<platform::WideChar>&);
 
 }  // namespace zeb

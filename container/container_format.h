@@ -36,6 +36,8 @@ struct ContainerFormat {
   // Whether the by-content test claims its files: not so for programs, which installer
   // and archive plug-ins open too.
   bool Claimed;
+  // Whether its images can be listed again as PNG files (the png folder), when asked.
+  bool PngFolder;
 
   template <class CharT>
   CatalogReader<CharT> Reader() const;
@@ -65,9 +67,14 @@ std::optional<ContainerType> ReadContainerHead(platform::FileHandle file, uint8_
 // The test on a head already read, taking what else it needs from `source`.
 ContainerType ProbeContainerHead(const uint8_t (&head)[kContainerHeadBytes], const ByteSource& source);
 
-// Recognises the open file and builds its catalogue, of whichever kind: Done,
-// HeadUnreadable, NotAContainer or CatalogueUnreadable. On failure `out` is left as it was.
+// Recognises the open file and builds its catalogue, of whichever kind, with what
+// `options` ask of its format: Done, HeadUnreadable, NotAContainer or
+// CatalogueUnreadable. On failure `out` is left as it was.
 template <class CharT>
-Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, Catalog<CharT>& out);
+Outcome ReadCatalog(platform::FileHandle file, TextView<CharT> nameBase, const ListingOptions& options,
+                    Catalog<CharT>& out);
+
+// Whether a container of this kind lists a png folder under these options.
+bool ListsPngFolder(ContainerType kind, const ListingOptions& options);
 
 }  // namespace zeb

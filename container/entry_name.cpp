@@ -81,7 +81,7 @@ uint32_t FrameDigits(size_t frameCount) {
   return digits < 3 ? 3 : digits;
 }
 
-EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits) {
+EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits, bool asPng) {
   EntrySuffix suffix;
   if (IsGroup(e.Kind) || e.Kind == EntryKind::AnimatedResource) {
     const char* extension = e.Kind == EntryKind::IconGroup     ? ".ico"
@@ -101,10 +101,10 @@ EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits) {
   out = Append(AppendDecimal(out, e.Depth), "bit");
   switch (e.Kind) {
     case EntryKind::IconDib:
-      out = Append(out, ".ico");
+      out = Append(out, asPng ? ".png" : ".ico");
       break;
     case EntryKind::CursorDib:
-      out = Append(out, ".cur");
+      out = Append(out, asPng ? ".png" : ".cur");
       break;
     default:
       out = Append(AppendDecimal(Append(out, "_"), e.PngOrdinal), ".png");

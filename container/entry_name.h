@@ -29,13 +29,14 @@ template <class CharT>
 TextView<CharT> EntryNameBase(const CharT* containerPath);
 
 // "_WxH_Nbit.ico", "_WxH_Nbit.cur" or "_WxH_Nbit_ORDINAL.png", in ASCII; for a frame
-// "_frame_NNN.cur" or ".ico", its index in at least `frameDigits` digits. Kept off the
-// heap: handing out a header must not fail for want of memory.
+// "_frame_NNN.cur" or ".ico", its index in at least `frameDigits` digits. An image named
+// as a PNG file takes ".png" for its extension, which a PNG image has already. Kept off
+// the heap: handing out a header must not fail for want of memory.
 struct EntrySuffix {
   char Text[64];
   operator std::string_view() const { return Text; }
 };
-EntrySuffix FormatEntrySuffix(const ImageEntry& entry, uint32_t frameDigits = 0);
+EntrySuffix FormatEntrySuffix(const ImageEntry& entry, uint32_t frameDigits = 0, bool asPng = false);
 
 // The digits frame names are given: enough for the highest index, and at least three.
 uint32_t FrameDigits(size_t frameCount);

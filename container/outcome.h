@@ -15,6 +15,7 @@ enum class Outcome {
   HeadUnreadable,        // the container's first bytes could not be read
   NotAContainer,         // they are not an icon or cursor header, nor an animated cursor's
   NotEditable,           // a container of a format that is only read
+  ReadOnlyEntry,         // a delete list names an entry that is only read: the png folder's
   NoFramesLeft,          // a deletion would leave an animated cursor without frames or steps
   NothingInside,         // a program or library with no icons, cursors or animations
   CatalogueUnreadable,   // the directory or an image head lies outside the file

@@ -10,6 +10,7 @@
 
 #include "container/byte_order.h"
 #include "container/png_head.h"
+#include "container/zlib_memory.h"
 
 namespace zeb {
 
@@ -18,13 +19,6 @@ namespace {
 constexpr uint32_t kPlte = 0x504C5445, kIdat = 0x49444154, kIend = 0x49454E44;
 constexpr uint8_t kPaletteColorType = 3;
 constexpr size_t kScratchBytes = 32768;
-
-// zlib's blocks come from operator new, so that exhausted memory is seen as everywhere else.
-voidpf Allocate(voidpf, uInt items, uInt size) {
-  if (size != 0 && items > std::numeric_limits<size_t>::max() / size) return Z_NULL;
-  return ::operator new(size_t(items) * size, std::nothrow);
-}
-void Free(voidpf, voidpf block) { ::operator delete(block); }
 
 uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
   if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a) return std::numeric_limits<uint64_t>::max();
@@ -175,8 +169,8 @@ void PngCheck::EndChunkHead() {
   if (chunkType_ == kIdat && !streamOpen_) {
     scratch_.resize(kScratchBytes);
     stream_ = std::make_unique<z_stream>();
-    stream_->zalloc = Allocate;
-    stream_->zfree = Free;
+    stream_->zalloc = ZlibAllocate;
+    stream_->zfree = ZlibFree;
     if (inflateInit(stream_.get()) != Z_OK) throw std::bad_alloc();
     streamOpen_ = true;
   }

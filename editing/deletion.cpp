@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "container/catalog.h"
+#include "container/container_format.h"
 #include "editing/container_editors.h"
 #include "editing/name_match.h"
 #include "editing/plan_writing.h"
@@ -19,8 +20,9 @@ class EntryNames {
  public:
   explicit EntryNames(const Catalog<CharT>& catalog) : catalog_(catalog) {}
   const CharT* operator()(size_t i) { return View(i).data(); }
+  // The name listed `i`-th, the png folder's included.
   std::basic_string_view<CharT> View(size_t i) {
-    size_t length = catalog_.EntryName(catalog_.Entries[i], name_, wcx::HostText<CharT>::kNameCapacity);
+    size_t length = catalog_.EntryName(catalog_.Listed(i), name_, wcx::HostText<CharT>::kNameCapacity);
     return std::basic_string_view<CharT>(name_, length);
   }
 
@@ -69,13 +71,25 @@ class DeletionReports {
   size_t reported_ = 0;
 };
 
+// Whether the list names the png folder or anything listed in it.
+template <class CharT>
+bool NamesPngFolder(const Catalog<CharT>& catalog, const DeleteList<CharT>& listed, EntryNames<CharT>& names) {
+  if (!catalog.ListsPngFolder() || catalog.Entries.empty()) return false;
+  if (listed.Matches(catalog.PngFolderName())) return true;
+  for (size_t i = catalog.Entries.size(); i < catalog.ListedCount(); ++i) {
+    if (listed.Matches(names.View(i))) return true;
+  }
+  return false;
+}
+
 // Everything from the catalogue on; the container is open.
 template <class CharT>
 Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePath, EditedContainer<CharT>& old,
-                const CharT* deleteList, wcx::ProgressProcOf<CharT> progress) {
+                const CharT* deleteList, const ListingOptions& shown, wcx::ProgressProcOf<CharT> progress) {
   const ContainerEditor<CharT>* editor = nullptr;
   if (Outcome read = ReadForRewrite<CharT>(EntryNameBase(containerPath), old, editor); read != Outcome::Done)
     return read;
+  if (ListsPngFolder(old.Images.Type, shown)) ShowPngFolder(old.Images);
   const Catalog<CharT>& catalog = old.Images;
   // Without its attributes the rewritten container could not be given them back.
   std::optional<uint32_t> savedAttributes = platform::ReadAttributes(nativePath);
@@ -84,6 +98,8 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
 
   EntryNames<CharT> names(catalog);
   DeleteList<CharT> listed(deleteList);
+  // The png folder's files are made from the images; deleting one would change them all.
+  if (NamesPngFolder(catalog, listed, names)) return Outcome::ReadOnlyEntry;
   std::vector<bool> deleted(count);
   size_t remaining = count;
   for (size_t i = 0; i < count; ++i) {
@@ -108,7 +124,8 @@ Outcome Rewrite(const CharT* containerPath, const platform::NativePath& nativePa
 }  // namespace
 
 template <class CharT>
-Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::ProgressProcOf<CharT> progress) {
+Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, const ListingOptions& shown,
+                      wcx::ProgressProcOf<CharT> progress) {
   std::optional<platform::NativePath> givenPath = platform::ToNativePath(containerPath);
   // A link is edited at its target, and stays the link it was.
   std::optional<platform::NativePath> nativePath = givenPath ? platform::FinalTarget(*givenPath) : std::nullopt;
@@ -116,10 +133,11 @@ Outcome DeleteEntries(const CharT* containerPath, const CharT* deleteList, wcx::
   EditedContainer<CharT> old;
   old.File = platform::UniqueFile(platform::OpenForReading(*nativePath));
   if (!old.File) return Outcome::OpenFailed;
-  return Rewrite(containerPath, *nativePath, old, deleteList, progress);
+  return Rewrite(containerPath, *nativePath, old, deleteList, shown, progress);
 }
 
-template Outcome DeleteEntries(const char*, const char*, wcx::tProcessDataProc);
-template Outcome DeleteEntries(const platform::WideChar*, const platform::WideChar*, wcx::tProcessDataProcW);
+template Outcome DeleteEntries(const char*, const char*, const ListingOptions&, wcx::tProcessDataProc);
+template Outcome DeleteEntries(const platform::WideChar*, const platform::WideChar*, const ListingOptions&,
+                               wcx::tProcessDataProcW);
 
 }  // namespace zeb

@@ -4,11 +4,16 @@ namespace zeb {
 
 namespace {
 
-// An old image too large for the new file: damage when the file does not hold it.
-Outcome OversizeOutcome(platform::FileHandle container, const Piece& data) {
-  if (data.Source != Piece::From::Container) return Outcome::TooLarge;
+// Images too large together for the new file: damage when the file does not hold one of
+// the old ones among them.
+Outcome OversizeOutcome(platform::FileHandle container, const std::vector<PlacedImage>& images, size_t last) {
   std::optional<uint64_t> size = platform::SizeOf(container);
-  return size && *size < uint64_t(data.Offset) + data.Size ? Outcome::ImageMissing : Outcome::TooLarge;
+  for (size_t i = 0; size && i <= last; ++i) {
+    const Piece& data = images[i].Data;
+    if (data.Source == Piece::From::Container && *size < uint64_t(data.Offset) + data.Size)
+      return Outcome::ImageMissing;
+  }
+  return Outcome::TooLarge;
 }
 
 }  // namespace
@@ -31,7 +36,7 @@ Outcome PlanIconFile(ContainerType type, const std::vector<PlacedImage>& images,
   plan.Reserve(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
     IconDirEntry dir = images[i].Dir;
-    if (end + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container, images[i].Data);
+    if (end + dir.BytesInRes > UINT32_MAX) return OversizeOutcome(container, images, i);
     dir.ImageOffset = uint32_t(end);
     dir.Store(directory + IconDirHeader::kBytes + i * IconDirEntry::kBytes);
     plan.Add(images[i].Data);

@@ -14,6 +14,7 @@
 #include "reading/archive_registry.h"
 #include "reading/extraction.h"
 #include "reading/listing.h"
+#include "reading/settings.h"
 
 using namespace zeb;
 using namespace zeb::wcx;
@@ -39,13 +40,16 @@ Outcome Guarded(Body body) noexcept {
   }
 }
 
+// What the host's settings ask a listing to show, as of this call.
+ListingOptions ShownEntries() { return {CurrentSettings().PngFolder}; }
+
 template <class CharT>
 Handle Open(tOpenArchiveDataOf<CharT>* data) noexcept {
   if (data == nullptr) return nullptr;
   Handle handle = nullptr;
   Outcome outcome = Guarded([&] {
     std::unique_ptr<ArchiveState> opened;
-    Outcome opening = OpenContainer(data->ArcName, opened);
+    Outcome opening = OpenContainer(data->ArcName, ShownEntries(), opened);
     if (opening == Outcome::Done) handle = RegisterArchive(std::move(opened));
     return opening;
   });
@@ -74,10 +78,12 @@ int Process(Handle handle, int operation, CharT* destPath, CharT* destName) noex
 
 template <class CharT>
 int Delete(CharT* packedFile, CharT* deleteList) noexcept {
-  return kDeleteResults(Guarded([&] { return DeleteEntries(packedFile, deleteList, EditingProgress<CharT>()); }));
+  return kDeleteResults(
+      Guarded([&] { return DeleteEntries(packedFile, deleteList, ShownEntries(), EditingProgress<CharT>()); }));
 }
 
-// The sub-path inside the archive is not read: images always go into the container itself.
+// The sub-path inside the archive is not read: images always go into the container itself,
+// the png folder's sub-path too.
 template <class CharT>
 int Pack(CharT* packedFile, CharT* srcPath, CharT* addList, int flags) noexcept {
   return kPackResults(
@@ -166,6 +172,16 @@ WCX_EXPORT void SetChangeVolProcW(Handle, tChangeVolProcW) __attribute__((alias(
 WCX_EXPORT void WCX_API SetProcessDataProc(Handle handle, tProcessDataProc proc) { SetProgress<char>(handle, proc); }
 WCX_EXPORT void WCX_API SetProcessDataProcW(Handle handle, tProcessDataProcW proc) {
   SetProgress<platform::WideChar>(handle, proc);
+}
+
+// Both hosts call this once, right after loading, with the ini file where plug-ins keep
+// their settings.
+WCX_EXPORT void WCX_API PackSetDefaultParams(PackDefaultParamStruct* params) {
+  try {
+    if (params != nullptr) UseSettings(LoadSettings(*params));
+  } catch (...) {
+    // Exhausted memory: the settings stay the defaults.
+  }
 }
 
 #ifdef _WIN32

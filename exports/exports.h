@@ -25,3 +25,4 @@ WCX_EXPORT int WCX_API CanYouHandleThisFileW(zeb::wcx::WideChar* fileName);
 WCX_EXPORT void WCX_API SetChangeVolProc(zeb::wcx::Handle container, zeb::wcx::tChangeVolProc proc);
 WCX_EXPORT void WCX_API SetProcessDataProc(zeb::wcx::Handle container, zeb::wcx::tProcessDataProc proc);
 WCX_EXPORT void WCX_API SetProcessDataProcW(zeb::wcx::Handle container, zeb::wcx::tProcessDataProcW proc);
+WCX_EXPORT void WCX_API PackSetDefaultParams(zeb::wcx::PackDefaultParamStruct* params);

@@ -62,6 +62,7 @@ constexpr OutcomeCode kDelete[] = {
     {Outcome::HeadUnreadable, E_EREAD},
     {Outcome::NotAContainer, E_UNKNOWN_FORMAT},
     {Outcome::NotEditable, E_NOT_SUPPORTED},
+    {Outcome::ReadOnlyEntry, E_NOT_SUPPORTED},
     {Outcome::AttributesUnreadable, E_EREAD},
     {Outcome::ReadFailed, E_EREAD},
     {Outcome::CatalogueUnreadable, E_BAD_DATA},

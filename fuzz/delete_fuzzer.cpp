@@ -49,6 +49,27 @@ std::vector<std::basic_string<CharT>> RawNames(const Bytes& raw) {
   return names;
 }
 
+// Whether the host's list names the listed entry as the plug-in matches names: the same
+// name but for ASCII case and the slashes' kind, or a prefix of it followed by "*.*".
+template <class CharT>
+bool ListNames(const std::vector<std::basic_string<CharT>>& names, const std::string& entry) {
+  auto fold = [](auto c) {
+    if (c == '\\') return char32_t('/');
+    return c >= 'A' && c <= 'Z' ? char32_t(c - 'A' + 'a') : char32_t(c);
+  };
+  std::basic_string<CharT> text = TextOf<CharT>(entry);
+  for (const auto& name : names) {
+    if (name.empty()) break;  // the host's list ends there
+    bool prefix = name.size() >= 3 && name.compare(name.size() - 3, 3, TextOf<CharT>("*.*")) == 0;
+    size_t compared = prefix ? name.size() - 3 : name.size();
+    if (prefix ? text.size() < compared : text.size() != compared) continue;
+    bool same = true;
+    for (size_t i = 0; i < compared && same; ++i) same = fold(name[i]) == fold(text[i]);
+    if (same) return true;
+  }
+  return false;
+}
+
 template <class CharT>
 int Delete(const fs::path& path, const std::basic_string<CharT>& list) {
   std::basic_string<CharT> names = list;
@@ -126,7 +147,7 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
 
   Require(result == wcx::E_SUCCESS || result == wcx::E_UNKNOWN_FORMAT || result == wcx::E_EOPEN ||
               result == wcx::E_ECREATE || result == wcx::E_EREAD || result == wcx::E_EWRITE ||
-              result == wcx::E_BAD_DATA || result == wcx::E_EABORTED,
+              result == wcx::E_BAD_DATA || result == wcx::E_EABORTED || result == wcx::E_NOT_SUPPORTED,
           "DeleteFiles gave a code outside its set");
   // This build's deletion reports total percentages only.
   bool cancelled = CancelledSince(0, -1000, -1100);
@@ -156,7 +177,16 @@ void Run(uint8_t options, uint8_t cancel, uint8_t fault, uint8_t pick, const Byt
     Require(result == wcx::E_BAD_DATA, "a container without a catalogue did not give E_BAD_DATA");
     return;
   }
-  size_t count = entries.size();
+  // The png folder's entries follow the images, and a list that names the folder (shown
+  // when there are images) or any of them changes nothing.
+  size_t count = entries.size() / 2;
+  bool namesPngFolder = count > 0 && ListNames(names, "png");
+  for (size_t i = count; i < entries.size(); ++i) namesPngFolder = namesPngFolder || ListNames(names, entries[i].Name);
+  if (namesPngFolder) {
+    Require(result == wcx::E_NOT_SUPPORTED, "a list naming the png folder did not give E_NOT_SUPPORTED");
+    return;
+  }
+  Require(result != wcx::E_NOT_SUPPORTED, "E_NOT_SUPPORTED for a list that names no png file");
   bool allInRange = true;
   for (size_t i = 0; i < count; ++i) {
     IconDirEntry dir = DirEntryOf(container, i);

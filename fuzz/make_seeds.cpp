@@ -1,8 +1,9 @@
-// Writes the fuzz targets' starting inputs into OUT/open, OUT/delete, OUT/pack and OUT/ani: icon
-// and cursor containers of DIB and PNG images, with gaps, data out of order, trailing or
-// missing bytes, one-image files and empty containers, each behind the target's option
-// bytes; animated cursors for the ani target; and executables and libraries holding
-// icons, cursors and animated cursors for the resource target.
+// Writes the fuzz targets' starting inputs into OUT/open, OUT/delete, OUT/pack, OUT/ani,
+// OUT/resource and OUT/png: icon and cursor containers of DIB and PNG images, with gaps,
+// data out of order, trailing or missing bytes, one-image files and empty containers, each
+// behind the target's option bytes; animated cursors for the ani target; executables and
+// libraries holding icons, cursors and animated cursors for the resource target; and DIB
+// images for the png target.
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -233,6 +234,30 @@ int main(int argc, char** argv) {
   Write(out / "resource", "pe32-plus", MakePe(resources, plus).File);
   Write(out / "resource", "ne", MakeNe(resources).File);
   Write(out / "resource", "ne-unpadded", MakeNe(resources, unpadded).File);
-  std::printf("seeds written to %s/{open,delete,pack,ani,resource}\n", out.string().c_str());
+
+  // png: the size change (8 for none), then a DIB image of each depth and layout.
+  for (uint16_t bits : {1, 4, 8, 16, 24, 32})
+    Write(out / "png", "depth-" + std::to_string(bits), Join({{0x08}, MakeDib(13, 7, bits)}));
+  Bytes bitFields = MakeDib(9, 5, 16);
+  bitFields[16] = 3;
+  Bytes masks(12);
+  StoreLe32(masks.data(), 0xF800);
+  StoreLe32(masks.data() + 4, 0x07E0);
+  StoreLe32(masks.data() + 8, 0x001F);
+  bitFields.insert(bitFields.begin() + 40, masks.begin(), masks.end());
+  Bytes topDown = MakeDib(9, 5, 24);
+  StoreLe32(topDown.data() + 8, uint32_t(-10));
+  Bytes alpha = MakeDib(9, 5, 32);
+  for (size_t at = 40 + 3; at < 40 + 9 * 5 * 4; at += 8) alpha[at] = 0x80;
+  Bytes core(12 + 2 * 3 + (4 + 4) * 8, 0);
+  core[0] = 12, core[4] = 8, core[6] = 16, core[8] = 1, core[10] = 1;
+  Bytes noMask = MakeDib(9, 5, 8);
+  noMask.resize(noMask.size() - 5 * 4);
+  for (const auto& [name, dib] :
+       {std::pair{"bit-fields", bitFields}, std::pair{"top-down", topDown}, std::pair{"alpha", alpha},
+        std::pair{"core-header", core}, std::pair{"no-mask", noMask}})
+    Write(out / "png", name, Join({{0x08}, dib}));
+  Write(out / "png", "cut", Join({{0x0F}, MakeDib(9, 5, 4)}));
+  std::printf("seeds written to %s/{open,delete,pack,ani,resource,png}\n", out.string().c_str());
   return 0;
 }

@@ -194,6 +194,47 @@ void CheckTest(const Bytes& container, const IconDirEntry& dir, int result, size
   Require((result == wcx::E_SUCCESS) == sound, "the test's verdict is not the check's");
 }
 
+// An entry of the png folder extracted (or tested): a PNG image as at the root, its bytes
+// when they are in the file and the check's verdict when tested; a DIB image that the
+// check calls damaged gives E_BAD_DATA, a sound one a sound PNG file within its listed
+// size or E_BAD_DATA (no pixels to convert). A failure leaves no file.
+void CheckPngEntry(const Bytes& container, const IconDirEntry& dir, const Listed& listed, const fs::path& target,
+                   int operation, int result, size_t callsBefore, bool reporting, bool faulted) {
+  Require(listed.NameEnd == ".png", "a png folder entry is no .png file");
+  Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA || result == wcx::E_EABORTED ||
+              result == wcx::E_EREAD || result == wcx::E_EWRITE || result == wcx::E_ECREATE,
+          "a png folder entry gave a code outside its set");
+  std::optional<Bytes> written = ReadIfThere(target);
+  bool extracted = operation == wcx::PK_EXTRACT && result == wcx::E_SUCCESS;
+  Require(extracted == written.has_value(), "a png folder entry left a file without success, or none with it");
+  bool cancelled = CancelledSince(callsBefore);
+  Require(cancelled == (result == wcx::E_EABORTED), "cancelling and E_EABORTED do not go together");
+  if (faulted || cancelled) return;
+  Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
+  bool whole = InRange(container, dir.ImageOffset, dir.BytesInRes);
+  bool sound = whole && CheckImage(data.data(), data.size(), dir.BytesInRes) == ImageFault::None;
+  bool png = StartsAsPng(container.data() + dir.ImageOffset);
+  Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA, "a png folder entry failed without a fault");
+  if (png && operation == wcx::PK_EXTRACT) {
+    Require((result == wcx::E_SUCCESS) == whole, "a PNG image in the file did not extract");
+  } else if (!sound || png) {
+    Require((result == wcx::E_SUCCESS) == sound, "a png file's verdict is not the check's");
+  }
+  if (!written) return;
+  Require(written->size() <= listed.UnpSize, "a png file is larger than listed");
+  if (reporting) {
+    uint64_t reported = 0;
+    for (size_t i = callsBefore; i < test::Progress().Calls.size(); ++i) reported += test::Progress().Calls[i].second;
+    Require(reported == written->size(), "the reported sizes do not add up to the png file");
+  }
+  if (png) {
+    Require(*written == data, "a PNG image's png file is not its bytes");
+  } else {
+    Require(CheckImage(written->data(), written->size(), uint32_t(written->size())) == ImageFault::None,
+            "a converted image is no sound PNG file");
+  }
+}
+
 template <class CharT>
 wcx::Handle Open(const fs::path& path, int32_t& openResult) {
   if constexpr (sizeof(CharT) == 1) {
@@ -271,8 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(result != wcx::E_SUCCESS && !fs::exists(early), "ProcessFile extracted before any ReadHeader");
     }
     size_t listed = 0;
-    while (std::optional<Listed> header = NextHeader(options, handle)) {
-      Require(listed < count, "ReadHeader handed out more entries than the container holds");
+    while (listed < count) {
+      std::optional<Listed> header = NextHeader(options, handle);
+      Require(header.has_value(), "ReadHeader handed out fewer entries than the container holds");
       IconDirEntry dir = DirEntryOf(container, listed);
       CheckListed(container, type, dir, *header);
       bool extract = listed < kMostExtracted && !((options & kSkipOdd) && listed % 2 == 1);
@@ -309,7 +351,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       ++listed;
     }
-    Require(listed == count, "ReadHeader handed out fewer entries than the container holds");
+    // Then each image again in the png folder, every other one tested.
+    for (size_t image = 0; image < count; ++image) {
+      std::optional<Listed> header = NextHeader(options, handle);
+      Require(header.has_value(), "the png folder ends before its last image");
+      if (image >= kMostExtracted) continue;
+      std::string name = "p" + std::to_string(image);
+      int operation = image % 2 == 0 ? wcx::PK_EXTRACT : wcx::PK_TEST;
+      size_t callsBefore = ProgressCalls();
+      unsigned faultsBefore = FaultsSoFar();
+      int result = Process(options, handle, operation, folder, name);
+      CheckPngEntry(container, DirEntryOf(container, image), *header, folder / name, operation, result, callsBefore,
+                    cancel != 255, FaultsSoFar() > faultsBefore);
+    }
     Require(!NextHeader(options, handle), "ReadHeader went on after the end");
     Require(CloseArchive(handle) == wcx::E_SUCCESS, "CloseArchive failed");
     Require(!NextHeader(options, handle), "ReadHeader handed out an entry after CloseArchive");

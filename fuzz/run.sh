@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# fuzz/run.sh TARGET SECONDS: fuzzes one target (open, delete, pack, ani or resource) for
-# that long with the saved corpus, the regression inputs, the generated seeds and the
+# fuzz/run.sh TARGET SECONDS: fuzzes one target (open, delete, pack, ani, resource or png)
+# for that long with the saved corpus, the regression inputs, the generated seeds and the
 # dictionary; then merges what it found into fuzz/corpus/TARGET, keeping only inputs that
 # add coverage.
 # Builds build/linux-fuzz (clang, libFuzzer, ASan, UBSan) first when needed.
@@ -8,8 +8,8 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 1
 
-if (($# != 2)) || [[ ! $1 =~ ^(open|delete|pack|ani|resource)$ ]] || [[ ! $2 =~ ^[0-9]+$ ]]; then
-  echo "usage: fuzz/run.sh open|delete|pack|ani|resource SECONDS" >&2
+if (($# != 2)) || [[ ! $1 =~ ^(open|delete|pack|ani|resource|png)$ ]] || [[ ! $2 =~ ^[0-9]+$ ]]; then
+  echo "usage: fuzz/run.sh open|delete|pack|ani|resource|png SECONDS" >&2
   exit 2
 fi
 target=$1

@@ -7,7 +7,7 @@
 namespace zeb::host {
 
 const char kUsage[] =
-    "usage: wcxhost [--api=wide|ex|narrow] [--progress] [--cancel-at=N] PLUGIN COMMAND ARGS...\n"
+    "usage: wcxhost [--api=wide|ex|narrow] [--progress] [--cancel-at=N] [--ini=FILE] PLUGIN COMMAND ARGS...\n"
     "       wcxhost --help | -h\n"
     "  caps                                   print GetPackerCaps\n"
     "  test FILE                              print yes or no (CanYouHandleThisFile)\n"
@@ -17,7 +17,8 @@ const char kUsage[] =
     "  delete ARCHIVE NAME...                 DeleteFiles\n"
     "  pack [--move] ARCHIVE SRCDIR NAME...   PackFiles with names relative to SRCDIR\n"
     "  about                                  ConfigurePacker\n"
-    "   or: wcxhost check FILE...             what is wrong with each image, which one shows at each size\n";
+    "   or: wcxhost check FILE...             what is wrong with each image, which one shows at each size\n"
+    "  --ini=FILE names the settings file a host hands the plug-in (PackSetDefaultParams); without it, none\n";
 
 namespace {
 
@@ -52,6 +53,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.PrintProgress = true;
     } else if (StartsWith(option, "--cancel-at=")) {
       line.CancelAt = PositiveNumber(option.substr(12));
+    } else if (StartsWith(option, "--ini=") && option.size() > 6) {
+      line.IniFile = option.substr(6);
     } else {
       throw UsageError("unknown option " + option);
     }

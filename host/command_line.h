@@ -14,7 +14,8 @@ struct CommandLine {
   Api Interface = Api::Wide;
   bool Help = false;  // --help or -h: the usage, and nothing else
   bool PrintProgress = false;
-  int CancelAt = 0;  // the progress callback returns 0 on this call (1-based); 0: never
+  int CancelAt = 0;     // the progress callback returns 0 on this call (1-based); 0: never
+  std::string IniFile;  // handed to the plug-in as the host's settings file; none when empty
   std::string Plugin;
   std::string Command;
   std::vector<std::string> Arguments;

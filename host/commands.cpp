@@ -1,6 +1,7 @@
 #include "host/commands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "host/host_forms.h"
 #include "host/plugin_library.h"
 #include "host/result_name.h"
+#include "host/system/console.h"
 
 namespace zeb::host {
 namespace {
@@ -247,6 +249,25 @@ int About(const PluginLibrary& plugin, const CommandLine& line) {
   return E_SUCCESS;
 }
 
+// As both hosts do right after loading the plug-in: the file where plug-ins keep their
+// settings, in the system's narrow encoding; with none given, an empty name, which leaves
+// the plug-in its defaults.
+void SetDefaultParams(const PluginLibrary& plugin, const std::string& iniFile) {
+  auto set = plugin.Find<void(WCX_API*)(wcx::PackDefaultParamStruct*)>("PackSetDefaultParams");
+  if (set == nullptr) return;
+  wcx::PackDefaultParamStruct params{};
+  params.size = sizeof params;
+  params.PluginInterfaceVersionLow = 22;
+  params.PluginInterfaceVersionHi = 2;
+  if (!iniFile.empty()) {
+    std::optional<std::string> name = platform::NarrowFromUtf8(FullPath(iniFile));
+    if (!name || name->size() >= sizeof params.DefaultIniName)
+      throw UsageError("--ini: the name does not fit the host's record");
+    std::memcpy(params.DefaultIniName, name->c_str(), name->size() + 1);
+  }
+  set(&params);
+}
+
 // The three interfaces a host may use: wide text with ReadHeaderExW, narrow text with
 // ReadHeaderEx, narrow text with ReadHeader.
 template <class Record>
@@ -279,6 +300,7 @@ int RunHost(const std::vector<std::string>& arguments) {
     }
     ConfigureProgress(line.PrintProgress, line.CancelAt);
     PluginLibrary plugin(FullPath(line.Plugin));
+    SetDefaultParams(plugin, line.IniFile);
     int status = E_SUCCESS;
     switch (line.Interface) {
       case Api::Wide:

@@ -5,6 +5,7 @@
 
 #include "container/ani_loading.h"
 #include "container/copy_outcome.h"
+#include "container/dib_png.h"
 #include "container/image_check.h"
 #include "io/positioned_io.h"
 #include "io/replace.h"
@@ -55,10 +56,49 @@ Outcome WriteGroupFile(platform::FileHandle container, platform::FileHandle dest
   return OutcomeOf(written);
 }
 
+// Converts a DIB image into a PNG file, handing the file to `take` piece by piece as it
+// is made. An image the check calls damaged, or one with no pixels to convert, is
+// ImageDamaged; a result `take` gives other than Copied ends it.
+Outcome ConvertToPng(platform::FileHandle container, const ImageEntry& entry,
+                     FunctionRef<CopyResult(const uint8_t* bytes, size_t count)> take) {
+  std::optional<uint64_t> size = platform::SizeOf(container);
+  if (!size) return Outcome::ReadFailed;
+  DibPng png;
+  switch (png.Open(ByteSource::OfFile(container, *size), entry.Dir.ImageOffset, entry.Dir.BytesInRes)) {
+    case DibPixelsFault::None:
+      break;
+    case DibPixelsFault::ReadFailed:
+      return Outcome::ReadFailed;
+    default:
+      return Outcome::ImageDamaged;
+  }
+  const uint8_t* bytes = nullptr;
+  size_t count = 0;
+  for (DibPng::Step step; (step = png.Next(bytes, count)) != DibPng::Step::End;) {
+    if (step == DibPng::Step::ReadFailed) return Outcome::ReadFailed;
+    if (CopyResult taken = take(bytes, count); taken != CopyResult::Copied) return OutcomeOf(taken);
+  }
+  return Outcome::Done;
+}
+
+Outcome WritePng(platform::FileHandle container, platform::FileHandle destination, const ImageEntry& entry,
+                 CopySink sink) {
+  uint64_t at = 0;
+  return ConvertToPng(container, entry, [&](const uint8_t* bytes, size_t count) {
+    // Writes are placed by 32-bit positions; no icon's image makes a PNG of 4 GiB.
+    if (count > UINT32_MAX || at > UINT32_MAX - count) return CopyResult::WriteShort;
+    CopyResult written = WriteChunks(destination, uint32_t(at), bytes, uint32_t(count), sink);
+    at += count;
+    return written;
+  });
+}
+
 // Writes the entry's file; the destination is removed by the caller on failure.
 template <class CharT>
 Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const Catalog<CharT>& catalog,
-                   const ImageEntry& entry, CopySink sink) {
+                   const ListedEntry& listed, CopySink sink) {
+  const ImageEntry& entry = listed.Image;
+  if (listed.AsPng && !IsPng(entry.Kind)) return WritePng(container, destination, entry, sink);
   if (IsGroup(entry.Kind)) return WriteGroupFile(container, destination, *catalog.Groups[entry.Group].File, sink);
   uint32_t dataPosition = 0;
   if (!IsStoredWhole(entry.Kind)) {
@@ -74,14 +114,23 @@ Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destinat
 // Reads the image through the check, reporting as its extraction would: under the name
 // the host gave, or the entry's own when it gave none.
 template <class CharT>
-Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog, const ImageEntry& entry,
+Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog, const ListedEntry& listed,
                   const CharT* destPath, const CharT* destName, wcx::ProgressProcOf<CharT> progress) {
+  const ImageEntry& entry = listed.Image;
   std::basic_string<CharT> name;
   if (destName != nullptr) {
     name = JoinDestination(destPath, destName);
   } else {
     name.resize(wcx::HostText<CharT>::kNameCapacity);
-    name.resize(catalog.EntryName(entry, name.data(), name.size()));
+    name.resize(catalog.EntryName(listed, name.data(), name.size()));
+  }
+  wcx::HostProgress<CharT> host(progress);
+  auto report = [&](uint32_t bytes) { return host.Added(name.c_str(), bytes); };
+  // A conversion is tested by making the PNG file, which goes nowhere.
+  if (listed.AsPng && !IsPng(entry.Kind)) {
+    return ConvertToPng(container, entry, [&](const uint8_t*, size_t count) {
+      return report(uint32_t(count)) ? CopyResult::Copied : CopyResult::Cancelled;
+    });
   }
   // A file the system does not load has no sound frame; a group that lacks images is no
   // sound file, though what it has can be copied out.
@@ -90,8 +139,6 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
   std::optional<uint64_t> size = platform::SizeOf(container);
   if (!size) return Outcome::ReadFailed;
   ByteSource file = ByteSource::OfFile(container, *size);
-  wcx::HostProgress<CharT> host(progress);
-  auto report = [&](uint32_t bytes) { return host.Added(name.c_str(), bytes); };
   if (IsFrame(entry.Kind) || entry.Kind == EntryKind::AnimatedResource) {
     // A frame is a whole icon or cursor file, an animated resource a whole animated
     // cursor, checked once it is all read.
@@ -127,11 +174,11 @@ Outcome ExtractEntry(ArchiveState& state, int operation, const CharT* destPath, 
   if (operation == wcx::PK_SKIP) return Outcome::Done;
   const Catalog<CharT>& catalog = CatalogOf<CharT>(state);
   uint32_t index = state.ReadIndex.load(std::memory_order_relaxed);
-  if (index == 0 || index > catalog.Entries.size()) return Outcome::NothingHandedOut;
-  const ImageEntry& entry = catalog.Entries[index - 1];
+  if (index == 0 || index > catalog.ListedCount()) return Outcome::NothingHandedOut;
+  ListedEntry entry = catalog.Listed(index - 1);
   if (operation == wcx::PK_TEST) return TestEntry(state.File.Get(), catalog, entry, destPath, destName, progress);
   if (destName == nullptr) return Outcome::CreateFailed;
-  if (IsUnreadableResource(catalog, entry)) return Outcome::ImageMissing;
+  if (IsUnreadableResource(catalog, entry.Image)) return Outcome::ImageMissing;
 
   std::basic_string<CharT> target = JoinDestination(destPath, destName);
   std::optional<platform::NativePath> givenTarget = platform::ToNativePath(target.c_str());

@@ -8,9 +8,10 @@
 
 namespace zeb {
 
-// Opens the container and builds the catalogue of the text's kind into a new state.
+// Opens the container and builds the catalogue of the text's kind into a new state,
+// with what `options` ask the listing to show.
 template <class CharT>
-Outcome OpenContainer(const CharT* path, std::unique_ptr<ArchiveState>& opened);
+Outcome OpenContainer(const CharT* path, const ListingOptions& options, std::unique_ptr<ArchiveState>& opened);
 
 // Hands out the state's next entry from the catalogue of the record's kind: Done or
 // NoMoreEntries. One call at a time per state.

@@ -178,12 +178,10 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     EXPECT_EQ(openResult, 0);
     ContainerType type = ContainerType(LoadLe16(damaged.data() + 2));
     std::vector<IconDirEntry> directory = Directory(damaged);
-    while (std::optional<Header> header = archive.Next()) {
+    while (names.size() < directory.size()) {
+      std::optional<Header> header = archive.Next();
+      if (!header) break;
       size_t i = names.size();
-      if (i == directory.size()) {
-        ADD_FAILURE() << "more entries than the directory holds";
-        break;
-      }
       const IconDirEntry& e = directory[i];
       names.push_back(header->Name);
       EXPECT_EQ(header->PackSize, e.BytesInRes) << i;
@@ -200,8 +198,42 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
       fs::remove(out);
     }
     EXPECT_EQ(names.size(), directory.size());
+    for (size_t i = 0; i < directory.size(); ++i) {
+      std::optional<Header> header = archive.Next();
+      if (!header) {
+        ADD_FAILURE() << "the png folder ends at " << i;
+        break;
+      }
+      ExtractPngEntry(archive, damaged, directory[i], *header, i);
+    }
+    EXPECT_FALSE(archive.Next());
     EXPECT_EQ(archive.Close(), 0);
     return {openResult, names};
+  }
+
+  // An image's entry in the png folder: a PNG image's bytes when the file holds them, a DIB
+  // image's PNG file when the check finds it sound (or E_BAD_DATA when it has no pixels
+  // to convert), else E_BAD_DATA and no file.
+  void ExtractPngEntry(OpenedArchive& archive, const Bytes& damaged, const IconDirEntry& e, const Header& header,
+                       size_t i) {
+    fs::path out = out_ / ("png" + std::to_string(i));
+    int result = archive.Process(PK_EXTRACT, out);
+    EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << i << ": " << result;
+    EXPECT_EQ(fs::exists(out), result == 0) << i;
+    bool whole = Whole(damaged, e);
+    if (whole && IsPngAt(damaged, e)) {
+      EXPECT_EQ(result, 0) << i;
+      EXPECT_TRUE(result != 0 || ReadBytes(out) == Bytes(damaged.begin() + e.ImageOffset,
+                                                         damaged.begin() + e.ImageOffset + e.BytesInRes))
+          << i;
+    } else if (!whole || CheckImage(damaged.data() + e.ImageOffset, e.BytesInRes, e.BytesInRes) != ImageFault::None) {
+      EXPECT_EQ(result, E_BAD_DATA) << i;
+    } else if (result == 0) {
+      Bytes made = ReadBytes(out);
+      EXPECT_LE(made.size(), header.UnpSize) << i;
+      EXPECT_EQ(CheckImage(made.data(), made.size(), uint32_t(made.size())), ImageFault::None) << i;
+    }
+    fs::remove(out);
   }
 
   // Deletes `name` (an entry's or "*.*") from a fresh copy of the damaged file.
@@ -293,7 +325,7 @@ class DamageTest : public ::testing::TestWithParam<size_t> {
     TextKind kind = index % 2 == 0 ? TextKind::Narrow : TextKind::Wide;
     InstallProgress();
     WriteBytes(container_, damaged);
-    auto [openResult, names] = ListAndExtract(damaged, kind);
+    auto [openResult, names] = WithPngFolder([&] { return ListAndExtract(damaged, kind); });
     EXPECT_TRUE(ReadBytes(container_) == damaged);
     ExpectCleanFolder();
     // Recognised by content exactly when the open got past the header.

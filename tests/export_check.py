@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The built plug-in exports exactly the host's twenty-one names, undecorated, and (on
+"""The built plug-in exports exactly the host's twenty-two names, undecorated, and (on
 Windows) imports system DLLs only."""
 import re
 import subprocess
@@ -10,7 +10,7 @@ HOST_NAMES = {
     "ProcessFile", "ProcessFileW", "CloseArchive", "PackFiles", "PackFilesW",
     "DeleteFiles", "DeleteFilesW", "GetPackerCaps", "CanYouHandleThisFile",
     "CanYouHandleThisFileW", "SetChangeVolProc", "SetChangeVolProcW",
-    "SetProcessDataProc", "SetProcessDataProcW", "ConfigurePacker", "GetBackgroundFlags",
+    "SetProcessDataProc", "SetProcessDataProcW", "ConfigurePacker", "GetBackgroundFlags", "PackSetDefaultParams",
 }
 SYSTEM_DLLS = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "SHELL32.dll", "ADVAPI32.dll", "msvcrt.dll"}
 

@@ -155,11 +155,13 @@ class MemoryTest : public ::testing::TestWithParam<TextKind> {
   int openBefore_ = 0;
 };
 
-// A container and the files its entries extract to.
+// A container and the files its entries extract to; with its png folder, those of the
+// folder follow, as an extraction without a failing allocation makes them.
 struct ListedSample {
   std::string FileName;
   Bytes Container;
   std::vector<Bytes> Extracted;
+  bool PngFolder = false;
 };
 
 // A library of an icon group, a cursor group and an animated cursor, each named so that
@@ -190,10 +192,11 @@ std::vector<ListedSample> ListedSamples() {
   ani.Rates = {4, 5, 6};
   ani.Sequence = {0, 1, 0};
   ani.Title = "title";
-  return {{"a rather long container name.cur",
-           MakeContainer(ContainerType::Cursor, images),
-           {MakeOneImageFile(ContainerType::Cursor, images[0]), png.Data,
-            MakeOneImageFile(ContainerType::Cursor, images[2])}},
+  std::vector<Bytes> cursorFiles = {MakeOneImageFile(ContainerType::Cursor, images[0]), png.Data,
+                                    MakeOneImageFile(ContainerType::Cursor, images[2])};
+  return {{"a rather long container name.cur", MakeContainer(ContainerType::Cursor, images), cursorFiles},
+          {"a rather long container with its png folder.cur", MakeContainer(ContainerType::Cursor, images), cursorFiles,
+           true},
           {"a rather long animated cursor.ani", MakeAni(ani), ani.Frames},
           ProgramSample()};
 }
@@ -202,14 +205,36 @@ std::vector<ListedSample> ListedSamples() {
 TEST_P(MemoryTest, OpenListAndExtract) {
   for (const ListedSample& sample : ListedSamples()) {
     SCOPED_TRACE(sample.FileName);
-    OpenListAndExtract(sample);
+    if (sample.PngFolder) {
+      WithPngFolder([&] { OpenListAndExtract(sample); });
+    } else {
+      OpenListAndExtract(sample);
+    }
   }
 }
 
+// The png folder's files, extracted with nothing failing.
+std::vector<Bytes> PngFolderFiles(const fs::path& container, const fs::path& folder, size_t images) {
+  std::vector<Bytes> files;
+  OpenedArchive archive(container, TextKind::Wide);
+  for (size_t i = 0; i < 2 * images && archive.Next(); ++i) {
+    if (i < images) continue;
+    fs::path out = folder / "png";
+    EXPECT_EQ(archive.Process(PK_EXTRACT, out), 0);
+    files.push_back(ReadBytes(out));
+    fs::remove(out);
+  }
+  return files;
+}
+
 void MemoryTest::OpenListAndExtract(const ListedSample& sample) {
-  const std::vector<Bytes>& extracted = sample.Extracted;
   fs::path container = folder_ / sample.FileName;
   WriteBytes(container, sample.Container);
+  std::vector<Bytes> extracted = sample.Extracted;
+  if (sample.PngFolder) {
+    std::vector<Bytes> png = PngFolderFiles(container, folder_.Path(), extracted.size());
+    extracted.insert(extracted.end(), png.begin(), png.end());
+  }
   std::optional<std::vector<Header>> headers = ListEntries(container, GetParam());
   ASSERT_TRUE(headers);
   std::vector<std::string> names;
@@ -312,12 +337,19 @@ TEST_P(MemoryTest, TestEntries) {
   ListedSample program = ProgramSample();
   const std::tuple<const char*, Bytes, size_t> samples[] = {
       {"tested.ico", MakeContainer(ContainerType::Icon, images), images.size()},
+      {"tested with png folder.ico", MakeContainer(ContainerType::Icon, images), 2 * images.size()},
       {"tested.dll", program.Container, program.Extracted.size()}};
   bool narrow = GetParam() == TextKind::Narrow;
   for (const auto& [name, bytes, entries] : samples) {
     SCOPED_TRACE(name);
     fs::path container = folder_ / name;
     WriteBytes(container, bytes);
+    // A PNG file made from a DIB image allocates for the deflation.
+    bool pngFolder = entries == 2 * images.size();
+    Settings saved = CurrentSettings();
+    Settings shown = saved;
+    shown.PngFolder = pngFolder;
+    UseSettings(shown);
     for (unsigned long k = 1;; ++k) {
       OpenedArchive archive(container, GetParam());
       ASSERT_TRUE(archive.IsOpen());
@@ -339,6 +371,7 @@ TEST_P(MemoryTest, TestEntries) {
         break;
       }
     }
+    UseSettings(saved);
     fs::remove(container);
   }
 }

@@ -78,6 +78,19 @@ TEST_P(PackingTest, NewContainerTakesItsTypeFromTheExtension) {
   }
 }
 
+// The host shows the png folder as any other: what is packed while it is open goes in as
+// at the root.
+TEST_P(PackingTest, IntoThePngFolderPacksAsAtTheRoot) {
+  Bytes before = MakeContainer(ContainerType::Icon, {Dib(16, 8), Dib(48, 32)});
+  std::string file = Source("new.ico", Dib(32, 4));
+  fs::path atRoot = folder_ / "root.ico", inFolder = folder_ / "png.ico";
+  WriteBytes(atRoot, before);
+  WriteBytes(inFolder, before);
+  ASSERT_EQ(Pack(atRoot, {file}), 0);
+  WithPngFolder([&] { EXPECT_EQ(PackCall(inFolder, source_, {file}, PK_PACK_SAVE_PATHS, GetParam(), "png")(), 0); });
+  EXPECT_EQ(ReadBytes(inFolder), ReadBytes(atRoot));
+}
+
 TEST_P(PackingTest, AnExistingContainersOwnTypeWins) {
   fs::path container = folder_ / "x.cur";
   WriteBytes(container, MakeContainer(ContainerType::Icon, {Dib(16, 8)}));

@@ -138,8 +138,9 @@ int DeleteCall::operator()() {
 }
 
 PackCall::PackCall(const std::filesystem::path& container, const std::filesystem::path& sourceFolder,
-                   const std::vector<std::string>& names, int flags, TextKind kind)
+                   const std::vector<std::string>& names, int flags, TextKind kind, const std::string& subPath)
     : kind_(kind), flags_(flags) {
+  if (!subPath.empty()) MakePath(kind, std::filesystem::u8path(subPath), subPath_, wideSubPath_);
   MakePath(kind, container, path_, widePath_);
   MakePath(kind, sourceFolder, folder_, wideFolder_);
   folder_ += platform::kSeparator;
@@ -148,8 +149,11 @@ PackCall::PackCall(const std::filesystem::path& container, const std::filesystem
 }
 
 int PackCall::operator()() {
-  if (kind_ == TextKind::Narrow) return PackFiles(path_.data(), nullptr, folder_.data(), list_.data(), flags_);
-  return PackFilesW(widePath_.data(), nullptr, wideFolder_.data(), wideList_.data(), flags_);
+  if (kind_ == TextKind::Narrow) {
+    return PackFiles(path_.data(), subPath_.empty() ? nullptr : subPath_.data(), folder_.data(), list_.data(), flags_);
+  }
+  return PackFilesW(widePath_.data(), wideSubPath_.empty() ? nullptr : wideSubPath_.data(), wideFolder_.data(),
+                    wideList_.data(), flags_);
 }
 
 }  // namespace zeb::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exports/exports.h"
+#include "reading/settings.h"
 #include "tests/fixtures.h"
 
 namespace zeb::test {
@@ -78,15 +79,30 @@ class DeleteCall {
 class PackCall {
  public:
   // The source folder is given its trailing separator, as the host passes it.
+  // The sub-path is the folder the host shows inside the container; none when empty.
   PackCall(const std::filesystem::path& container, const std::filesystem::path& sourceFolder,
-           const std::vector<std::string>& names, int flags, TextKind kind);
+           const std::vector<std::string>& names, int flags, TextKind kind, const std::string& subPath = "");
   int operator()();
 
  private:
   TextKind kind_;
   int flags_;
-  std::string path_, folder_, list_;
-  WideString widePath_, wideFolder_, wideList_;
+  std::string path_, folder_, list_, subPath_;
+  WideString widePath_, wideFolder_, wideList_, wideSubPath_;
 };
+
+// Runs `call` as a host that keeps the plug-in's defaults would, with the png folder
+// listed; the suite's own settings are back afterwards.
+template <class Call>
+auto WithPngFolder(Call call) {
+  struct Restore {
+    Settings Saved = CurrentSettings();
+    ~Restore() { UseSettings(Saved); }
+  } restore;
+  Settings shown = restore.Saved;
+  shown.PngFolder = true;
+  UseSettings(shown);
+  return call();
+}
 
 }  // namespace zeb::test

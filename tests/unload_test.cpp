@@ -45,7 +45,7 @@ TEST(Unload, EachUnloadGivesBackWhatTheLoadAndTheCallsTook) {
       ++images;
     }
     EXPECT_EQ(result, wcx::E_END_ARCHIVE);
-    EXPECT_EQ(images, 2);
+    EXPECT_EQ(images, 4);  // the two images, then each as a PNG file
     EXPECT_EQ(close(archive), 0);
 
     ASSERT_EQ(dlclose(plugin), 0) << dlerror();

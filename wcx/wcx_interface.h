@@ -90,6 +90,14 @@ struct tOpenArchiveDataOf {
 using tOpenArchiveData = tOpenArchiveDataOf<char>;
 using tOpenArchiveDataW = tOpenArchiveDataOf<WideChar>;
 
+// PackSetDefaultParams' record. DefaultIniName is in the system's narrow encoding.
+struct PackDefaultParamStruct {
+  int32_t size;
+  uint32_t PluginInterfaceVersionLow;
+  uint32_t PluginInterfaceVersionHi;
+  char DefaultIniName[260];
+};
+
 #pragma pack(pop)
 
 constexpr bool kPointers64 = sizeof(void*) == 8;
@@ -98,6 +106,7 @@ static_assert(sizeof(tHeaderDataEx) == (kPointers64 ? 3136 : 3132));
 static_assert(sizeof(tHeaderDataExW) == (kPointers64 ? 5184 : 5180));
 static_assert(sizeof(tOpenArchiveData) == (kPointers64 ? 36 : 28));
 static_assert(sizeof(tOpenArchiveDataW) == (kPointers64 ? 36 : 28));
+static_assert(sizeof(PackDefaultParamStruct) == 272);
 
 constexpr int PK_OM_LIST = 0;
 constexpr int PK_OM_EXTRACT = 1;

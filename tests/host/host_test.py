@@ -54,10 +54,16 @@ def base_name(path):
     return re.split(r"[\\/]", path)[-1]
 
 
-def run_host(*arguments, plugin=None, options=()):
-    """Runs wcxhost OPTIONS PLUGIN ARGUMENTS...; returns (exit status, stdout, stderr)."""
+def run_host(*arguments, plugin=None, options=(), ini="root-only"):
+    """Runs wcxhost OPTIONS PLUGIN ARGUMENTS...; returns (exit status, stdout, stderr).
+
+    `ini` is the settings file handed to the plug-in: by default one that turns the png
+    folder off, so that listings hold the container's own entries; None hands none."""
+    if ini == "root-only":
+        ini = FIX.path("root-only.ini")
+    settings = [f"--ini={host_path(ini)}"] if ini else []
     command = shlex.split(CONFIG.emulator or "")
-    command += [CONFIG.host, *options, host_path(plugin or CONFIG.plugin), *arguments]
+    command += [CONFIG.host, *options, *settings, host_path(plugin or CONFIG.plugin), *arguments]
     # Files, not pipes: Wine's server and services inherit them, and a pipe would stay open
     # until they exit, seconds after the host has.
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
@@ -133,6 +139,8 @@ class Fixtures:
     def __init__(self, folder):
         self.folder = folder
         p = self.path
+        with open(p("root-only.ini"), "w") as f:
+            f.write("[ZEB]\nPngFolder=0\n")
         # Pictures to make containers of. PNG32 keeps them RGBA, so that icotool and the
         # plug-in agree on the depth of a PNG image.
         run_tool("convert", "-size", "256x256", "gradient:red-blue", "(", "-size", "256x256",
@@ -833,6 +841,112 @@ class FormatsTest(unittest.TestCase):
             status, _, err = run_host("pack", host_path(path), host_path(out), *names)
             self.assertEqual(status, 0, err)
             self.assertEqual(read_file(path), read_file(FIX.path("magick.ico")), time)
+
+
+def stored_png_size(width, height):
+    """The size listed for a DIB image's PNG file: that of the PNG with its rows stored."""
+    rows = height * (1 + 4 * width)
+    segments = -(-rows // 65535)
+    return 8 + 25 + 12 * segments + 2 + rows + 5 * segments + 4 + 12
+
+
+def rgba_pixels(path):
+    """ImageMagick's reading of an image file as straight 8-bit RGBA, colours zeroed where
+    alpha is 0 (they are free there)."""
+    data = subprocess.run(["convert", path, "-depth", "8", "RGBA:-"], check=True, capture_output=True).stdout
+    pixels = bytearray(data)
+    for i in range(0, len(pixels), 4):
+        if pixels[i + 3] == 0:
+            pixels[i:i + 3] = b"\0\0\0"
+    return bytes(pixels)
+
+
+class PngFolderTest(unittest.TestCase):
+    """The png folder, as a host shows it with the plug-in's defaults: each image again as a
+    PNG file, read-only."""
+
+    def png_entries(self, name, api="wide", ini=None):
+        status, out, err = run_host("list", host_path(FIX.path(name)), options=arguments_for(api), ini=ini)
+        self.assertEqual(status, 0, err)
+        listed = entries(out.splitlines())
+        return listed[:len(listed) // 2], listed[len(listed) // 2:]
+
+    def test_lists_each_image_again_as_a_png_file(self):
+        separator = "\\" if is_windows_build() else "/"
+        for api in APIS:
+            for name in ("magick.ico", "tools.ico", "pointer.cur"):
+                with self.subTest(api=api, file=name):
+                    root, png = self.png_entries(name, api)
+                    self.assertEqual(root, entries(expected_listing(FIX.path(name))))
+                    for (entry, pack, unpacked), (png_name, png_pack, png_size), image in zip(
+                            root, png, read_images(FIX.path(name))):
+                        self.assertEqual(png_name, "png" + separator + os.path.splitext(entry)[0] + ".png")
+                        self.assertEqual(png_pack, pack)
+                        self.assertEqual(png_size, image.size if image.is_png else
+                                         stored_png_size(image.width, image.height))
+
+    def test_png_files_hold_the_images_pixels(self):
+        for name in ("magick.ico", "tools.ico", "pointer.cur"):
+            with self.subTest(file=name):
+                folder = new_folder("png")
+                status, _, err = run_host("extract", host_path(FIX.path(name)), host_path(folder), ini=None)
+                self.assertEqual(status, 0, err)
+                root, png = self.png_entries(name)
+                for (entry, _, _), (png_name, _, listed_size), image in zip(root, png, read_images(FIX.path(name))):
+                    made = os.path.join(folder, *re.split(r"[\\/]", png_name))
+                    self.assertLessEqual(os.path.getsize(made), listed_size, png_name)
+                    self.assertEqual(os.stat(made).st_mtime, CONTAINER_MTIME, png_name)
+                    if image.is_png:
+                        self.assertEqual(read_file(made), image.data, png_name)
+                    else:
+                        self.assertEqual(png_format(made), ("PNG", image.width, image.height), png_name)
+                        self.assertEqual(rgba_pixels(made), rgba_pixels(os.path.join(folder, entry)), png_name)
+                status, out, err = run_host("verify", host_path(FIX.path(name)), ini=None)
+                self.assertEqual(status, 0, err + out)
+
+    def test_a_damaged_image_has_no_png_file(self):
+        path = copied_fixture("tools.ico", "damaged")
+        data = bytearray(read_file(path))
+        images = read_images(path)
+        struct.pack_into("<H", data, images[1].offset + 14, 33)  # the 8-bit image's bit count
+        with open(path, "wb") as f:
+            f.write(data)
+        root, png = self.png_entries(path)
+        folder = new_folder("damaged-out")
+        status, _, err = run_host("extract", host_path(path), host_path(folder), png[1][0], ini=None)
+        self.assertEqual(status, 12, err)
+        self.assertFalse(os.path.exists(os.path.join(folder, *re.split(r"[\\/]", png[1][0]))))
+        status, _, err = run_host("extract", host_path(path), host_path(folder), png[0][0], png[2][0], ini=None)
+        self.assertEqual(status, 0, err)
+
+    def test_deleting_anything_of_the_folder_is_refused(self):
+        _, png = self.png_entries("tools.ico")
+        separator = "\\" if is_windows_build() else "/"
+        lists = {"a png file": [png[0][0]], "the folder's files": ["png" + separator + "*.*"], "the folder": ["png"],
+                 "a png file among images": ["tools_32x32_32bit.ico", png[2][0].upper()], "everything": ["*.*"]}
+        for api in EDIT_APIS:
+            for label, names in lists.items():
+                with self.subTest(label, api=api):
+                    path = copied_fixture("tools.ico", "refused")
+                    status, _, err = run_host("delete", host_path(path), *names, options=arguments_for(api), ini=None)
+                    self.assertEqual(status, 24, err)
+                    self.assertEqual(read_file(path), read_file(FIX.path("tools.ico")))
+                    self.assertEqual(leftovers(os.path.dirname(path)), [])
+
+    def test_settings_file(self):
+        cases = [("no such file", None, True), ("no section of its own", "[Other]\nPngFolder=0\n", True),
+                 ("folder off", "[ZEB]\nPngFolder=0\n", False), ("names in another case", "[zeb]\npngfolder=0\n", False),
+                 ("a bad value", "[ZEB]\nPngFolder=yes\n", True), ("folder on", "[ZEB]\nPngFolder=1\n", True)]
+        images = len(read_images(FIX.path("tools.ico")))
+        for label, text, shown in cases:
+            with self.subTest(label):
+                ini = os.path.join(new_folder("ini"), "wcx.ini")
+                if text is not None:
+                    with open(ini, "w") as f:
+                        f.write(text)
+                status, out, err = run_host("list", host_path(FIX.path("tools.ico")), ini=ini)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(len(out.splitlines()), images * (2 if shown else 1))
 
 
 class HostErrorTest(unittest.TestCase):
