@@ -2,7 +2,7 @@
 # Builds the release zips from the built plug-ins and checks what went into them:
 #   dist/zeb.zip                pluginst.inf, zeb.wcx, zeb.wcx64, readme.txt (flat: the host
 #                               installs it when the user opens it)
-#   dist/zeb-linux-x86_64.zip   the Linux zeb.wcx, its pluginst.inf and a doublecmd.xml
+#   dist/zeb-linux-x86_64.zip   the Linux zeb.wcx, its pluginst.inf, readme.txt and a doublecmd.xml
 #   dist/zeb-linux-aarch64.zip  snippet that registers it for .ico, .cur, .ani, .icl and .mun; one per processor
 # ZEB_DIST names another dist folder (the Linux builds are looked for in its linux/ and
 # linux-aarch64/). The zips are the same bytes for the same sources: fixed order, modes and
@@ -36,6 +36,7 @@ done
 cp "$dist/zeb.wcx" "$dist/zeb.wcx64" "$stage/windows/"
 for arch in x86_64 aarch64; do
   text pluginst-linux.inf >"$stage/linux-$arch/pluginst.inf"
+  text readme-linux.txt >"$stage/linux-$arch/readme.txt"
   cp "$texts/doublecmd.xml" "$stage/linux-$arch/"
 done
 cp "$dist/linux/zeb.wcx" "$stage/linux-x86_64/"
@@ -50,7 +51,7 @@ make_zip() {
 echo "package: writing ${dist#"$ZEB_ROOT"/}/zeb.zip, zeb-linux-x86_64.zip and zeb-linux-aarch64.zip (version $version)"
 make_zip "$dist/zeb.zip" "$stage/windows" pluginst.inf zeb.wcx zeb.wcx64 readme.txt || exit 1
 for arch in x86_64 aarch64; do
-  make_zip "$dist/zeb-linux-$arch.zip" "$stage/linux-$arch" pluginst.inf zeb.wcx doublecmd.xml || exit 1
+  make_zip "$dist/zeb-linux-$arch.zip" "$stage/linux-$arch" pluginst.inf zeb.wcx readme.txt doublecmd.xml || exit 1
 done
 
 python3 "$ZEB_ROOT/tests/package_check.py" --dist "$dist" --version "$version" || exit 1

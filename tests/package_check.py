@@ -3,7 +3,8 @@
 they lie flat, that the installer file says what the host needs, that each plug-in is the
 build for its platform and the same bytes as the built one, and that the Linux zips hold
 no Windows DLL and register the plug-in for .ico, .cur, .ani, .icl and .mun, and that the
-readmes say how to register programs.
+readmes say how to install the zip in each host, how to register programs, and where the
+setting is read.
 
 Usage: package_check.py --dist DIST --version MAJOR.MINOR
 """
@@ -70,8 +71,17 @@ def open_zip(path, names):
         return {n: archive.read(n) for n in listed}
 
 
+def check_readme(readme, zip_name, settings_file):
+    """What every zip's readme must tell: its version, Double Commander's install command,
+    the png folder and where its setting is read."""
+    expect(readme.startswith(f"ZEB {VERSION} "), f"{zip_name}: readme.txt does not begin with ZEB {VERSION}")
+    expect("cm_AddPlugin %p" in readme, f"{zip_name}: readme.txt does not say how Double Commander installs the zip")
+    expect("png" in readme and "PngFolder=0" in readme and settings_file in readme,
+           f"{zip_name}: readme.txt does not describe the png folder and its setting in {settings_file}")
+
+
 def check_windows(dist):
-    # Total Commander reads one extension there.
+    # Only ico: what Total Commander does with a list there is untried.
     members = open_zip(os.path.join(dist, "zeb.zip"), ["pluginst.inf", "zeb.wcx", "zeb.wcx64", "readme.txt"])
     if members is None:
         return
@@ -87,12 +97,12 @@ def check_windows(dist):
     # Programs: the extensions Enter may open, and those that keep Enter for running.
     expect(all(f'"{e}"' in readme for e in ("icl", "mun", "dll", "ocx", "exe", "scr", "cpl")) and "479" in readme
            and "SystemResources" in readme, "zeb.zip: readme.txt does not say how to register programs and libraries")
-    expect(readme.startswith(f"ZEB {VERSION} "), f"zeb.zip: readme.txt does not begin with ZEB {VERSION}")
+    check_readme(readme, "zeb.zip", "pkplugin.ini")
 
 
 def check_linux(dist, arch, build):
     zip_name = f"zeb-linux-{arch}.zip"
-    members = open_zip(os.path.join(dist, zip_name), ["pluginst.inf", "zeb.wcx", "doublecmd.xml"])
+    members = open_zip(os.path.join(dist, zip_name), ["pluginst.inf", "zeb.wcx", "readme.txt", "doublecmd.xml"])
     if members is None:
         return
     data = members.get("zeb.wcx", b"")
@@ -103,6 +113,10 @@ def check_linux(dist, arch, build):
         expect(not binary_kind(content).startswith("pe-"), f"{zip_name}: {name} is a Windows binary")
     # Double Commander splits the extensions at commas.
     check_installer(members.get("pluginst.inf", b"").decode("ascii", "replace"), zip_name, "ico,cur,ani,icl,mun")
+    readme = members.get("readme.txt", b"").decode("utf-8", "replace")
+    check_readme(readme, zip_name, "wcx.ini")
+    expect(b"\r" not in members.get("readme.txt", b"") and all(f" {e}" in readme for e in ("dll", "exe", "479")),
+           f"{zip_name}: readme.txt has Windows line ends or does not say how to register programs")
     try:
         root = ElementTree.fromstring(members.get("doublecmd.xml", b""))
     except ElementTree.ParseError as error:
@@ -115,6 +129,8 @@ def check_linux(dist, arch, build):
            f"{zip_name}: doublecmd.xml registers {registered}, wanted ani, cur, icl, ico and mun, enabled, flags 223")
     comment = members.get("doublecmd.xml", b"").decode("utf-8", "replace")
     expect("479" in comment and "exe" in comment, f"{zip_name}: doublecmd.xml does not say how to register programs")
+    expect("cm_AddPlugin" in comment and "PngFolder=0" in comment and "wcx.ini" in comment,
+           f"{zip_name}: doublecmd.xml does not say how to install the zip or where the setting is read")
     expect(all((p.findtext("Path") or "").endswith("/zeb.wcx") for p in plugins),
            f"{zip_name}: doublecmd.xml has a Path that is not a zeb.wcx")
 
