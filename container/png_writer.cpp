@@ -63,13 +63,15 @@ PngWriter::PngWriter(uint32_t width, uint32_t height) : stream_(std::make_unique
   s.zalloc = ZlibAllocate;
   s.zfree = ZlibFree;
   s.opaque = Z_NULL;
+  // The buffers first: once the stream is open, nothing may throw before the constructor
+  // ends, or no destructor would close it.
+  segment_.resize(size_t(std::min<uint64_t>(kSegmentBytes, RowStreamBytes(width, height))));
+  output_.reserve(sizeof kSignature + kChunkFrame + kIhdrBytes + kChunkFrame + kZlibHeaderBytes + kSegmentBytes +
+                  kStoredBlockHead + kAdlerBytes + kChunkFrame);
   // Raw deflate: the zlib header and the Adler-32 are written here, around segments that
   // may be stored instead of deflated.
   if (deflateInit2(&s, kPngDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   streamOpen_ = true;
-  segment_.resize(size_t(std::min<uint64_t>(kSegmentBytes, RowStreamBytes(width, height))));
-  output_.reserve(sizeof kSignature + kChunkFrame + kIhdrBytes + kChunkFrame + kZlibHeaderBytes + kSegmentBytes +
-                  kStoredBlockHead + kAdlerBytes + kChunkFrame);
 
   output_.assign(kSignature, kSignature + sizeof kSignature);
   size_t ihdr = OpenChunk(output_, "IHDR", kIhdrBytes);
