@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "container/icon_format.h"
+#include "container/image_check.h"
 #include "reading/archive_registry.h"
 #include "tests/fault_sweep.h"
 #include "tests/plugin_driver.h"
@@ -103,6 +106,10 @@ class ExtractionTest : public ::testing::TestWithParam<TextKind> {
     EXPECT_TRUE(archive->Next());
     return archive;
   }
+
+  // Copies the entry handed out last to one target, each platform call failing in turn;
+  // a file made is of `size` when given, else a sound PNG file.
+  void ExtractUnderFaults(OpenedArchive& archive, std::optional<uint64_t> size);
 
   TempFolder folder_;
   fs::path container_;
@@ -271,11 +278,25 @@ TEST_P(ExtractionTest, HostLoopExtractsEveryEntryOnce) {
 
 // Whatever platform call fails, the result is a failure code or a complete file, no
 // handle stays open, and a file that was at the target before is there as it was. No
-// temporary file remains, unless removing it was what failed.
+// temporary file remains, unless removing it was what failed. So for the image copied
+// out as it is stored and for its PNG file, made as it is written.
 TEST_P(ExtractionTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
   Bytes data = MakeDib(32, 32, 32);
   data.resize(70000, 3);
-  auto archive = OpenOn(data);
+  for (bool asPng : {false, true}) {
+    SCOPED_TRACE(asPng ? "its PNG file" : "the image");
+    std::unique_ptr<OpenedArchive> archive = asPng ? WithPngFolder([&] { return OpenOn(data); }) : OpenOn(data);
+    if (asPng) {
+      ASSERT_TRUE(archive->Next());
+      ASSERT_TRUE(archive->Next());
+    }
+    ExtractUnderFaults(*archive, asPng ? std::nullopt : std::optional<uint64_t>(data.size() + 22));
+    archive.reset();
+    fs::remove(container_);
+  }
+}
+
+void ExtractionTest::ExtractUnderFaults(OpenedArchive& archive, std::optional<uint64_t> size) {
   fs::path out = folder_ / "faulty.ico";
   const Bytes old = {'o', 'l', 'd'};
   for (bool existed : {false, true}) {
@@ -283,7 +304,7 @@ TEST_P(ExtractionTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
       std::error_code ignored;
       fs::remove(out, ignored);
       if (existed) WriteBytes(out, old);
-      int result = run.Armed([&] { return archive->Process(PK_EXTRACT, out); });
+      int result = run.Armed([&] { return archive.Process(PK_EXTRACT, out); });
       std::vector<std::string> names = folder_.FileNames();
       if (run.Failed() == platform::faults::Call::RemoveFile && names.size() > 2) {
         for (const std::string& name : names) {
@@ -297,7 +318,12 @@ TEST_P(ExtractionTest, EveryFailingCallLeavesTheOldFileOrTheNewOne) {
         return;
       }
       if (result == 0) {
-        EXPECT_EQ(fs::file_size(out), data.size() + 22);
+        Bytes made = ReadBytes(out);
+        if (size) {
+          EXPECT_EQ(made.size(), *size);
+        } else {
+          EXPECT_EQ(CheckImage(made.data(), made.size(), uint32_t(made.size())), ImageFault::None);
+        }
       } else {
         EXPECT_TRUE(result == E_ECREATE || result == E_EREAD || result == E_EWRITE) << result;
         EXPECT_EQ(fs::exists(out), existed);
