@@ -27,18 +27,16 @@ bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, st
   images.reserve(group.Members.size());
   uint32_t pngOrdinal = 0;
   for (const GroupMember& member : group.Members) {
-    FileSpan image = member.Image;
-    CursorHotspot hotspot;
-    if (cursor) {
-      uint8_t raw[CursorHotspot::kBytes];
-      if (image.Size < sizeof raw || !bytes.Read(image.Offset, raw, sizeof raw)) return false;
-      hotspot = CursorHotspot::Load(raw);
-      image.Offset += uint32_t(sizeof raw);
-      image.Size -= uint32_t(sizeof raw);
-    }
-    uint8_t head[kImageHeadBytes] = {};
-    uint32_t headBytes = std::min<uint32_t>(image.Size, kImageHeadBytes);
-    if (!bytes.Read(image.Offset, head, headBytes)) return false;
+    // A cursor's hotspot and its image's head are read together.
+    uint32_t hotspotBytes = cursor ? uint32_t(CursorHotspot::kBytes) : 0;
+    if (member.Image.Size < hotspotBytes) return false;
+    uint8_t raw[CursorHotspot::kBytes + kImageHeadBytes] = {};
+    uint32_t headBytes = std::min<uint32_t>(member.Image.Size - hotspotBytes, kImageHeadBytes);
+    if (!bytes.Read(member.Image.Offset, raw, hotspotBytes + headBytes)) return false;
+    CursorHotspot hotspot = cursor ? CursorHotspot::Load(raw) : CursorHotspot{};
+    FileSpan image{member.Image.Offset + hotspotBytes, member.Image.Size - hotspotBytes};
+    uint8_t head[kImageHeadBytes];
+    std::memcpy(head, raw + hotspotBytes, sizeof head);
     uint8_t signature[kImageSignatureBytes];
     std::memcpy(signature, head, sizeof signature);
     bool png = HasPngSignature(head);
