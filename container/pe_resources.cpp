@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <set>
 
 #include "container/resource_table.h"
 
@@ -48,17 +47,18 @@ class SectionMap {
   uint32_t fileSize_;
 };
 
-// Reads of the tree, at offsets from its root. Each directory is read once: reaching one
-// again is a loop, or a tree that shares its parts, which no compiler writes. The tree's
+// Reads of the tree, at offsets from its root. A directory reached twice makes the tree
+// damaged: a loop, or a tree that shares its parts, which no compiler writes. The tree's
 // bytes read in all are held to what the file holds, so that directories, names and data
-// entries that overlap cannot multiply the work a small file costs.
+// entries that overlap cannot multiply the work a small file costs; this bounds the walk
+// until its directories are compared at its end, and the tree's fixed depth ends loops.
 class TreeReader {
  public:
   TreeReader(const ByteSource& bytes, const SectionMap& sections, uint32_t rootRva, uint32_t budget)
       : bytes_(bytes), sections_(sections), root_(rootRva), budget_(budget), record_(kRecordRoom) {}
 
   bool Directory(uint32_t offset, std::vector<ResourceDirectoryEntry>& entries) {
-    if (!visited_.insert(offset).second) return false;
+    visited_.push_back(offset);
     const uint8_t* raw = Record(offset, ResourceDirectory::kBytes, [](const uint8_t* head) {
       return uint32_t(ResourceDirectory::kBytes) +
              ResourceDirectory::Load(head).EntryCount() * uint32_t(ResourceDirectoryEntry::kBytes);
@@ -78,6 +78,12 @@ class TreeReader {
     out.resize(LoadLe16(raw));
     for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(LoadLe16(raw + 2 + 2 * i));
     return true;
+  }
+
+  // Whether no directory was read twice.
+  bool EachDirectoryOnce() {
+    std::sort(visited_.begin(), visited_.end());
+    return std::adjacent_find(visited_.begin(), visited_.end()) == visited_.end();
   }
 
   // A data entry, and where its bytes are; false when the entry itself cannot be read.
@@ -129,7 +135,7 @@ class TreeReader {
   const SectionMap& sections_;
   uint64_t root_;
   uint32_t budget_;
-  std::set<uint32_t> visited_;
+  std::vector<uint32_t> visited_;  // the directories' offsets
   std::vector<uint8_t> record_;
 };
 
@@ -218,7 +224,7 @@ ResourceReadOutcome ReadPeResources(const ByteSource& bytes, uint32_t peHeader, 
   if (resources.Rva == 0) return ResourceReadOutcome::Read;
   SectionMap map(std::move(sections), fileSize);
   TreeReader tree(bytes, map, resources.Rva, fileSize);
-  return WalkTree(tree, out) ? ResourceReadOutcome::Read : ResourceReadOutcome::Damaged;
+  return WalkTree(tree, out) && tree.EachDirectoryOnce() ? ResourceReadOutcome::Read : ResourceReadOutcome::Damaged;
 }
 
 }  // namespace zeb

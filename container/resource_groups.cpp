@@ -49,6 +49,7 @@ class GroupAssembly {
     // An image must hold more than a cursor's hotspot.
     uint32_t leastImage = kind == GroupKind::Cursor ? uint32_t(CursorHotspot::kBytes) + 1 : 1;
     bool damaged = false;
+    out.Members.reserve(header.Count);
     for (uint16_t i = 0; i < header.Count; ++i) {
       GroupDirEntry entry = GroupDirEntry::Load(entries + size_t(i) * GroupDirEntry::kBytes);
       const FoundImage* image = Find(images, entry.Id, out.Language);
