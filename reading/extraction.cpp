@@ -59,7 +59,7 @@ Outcome WriteGroupFile(platform::FileHandle container, platform::FileHandle dest
 template <class CharT>
 Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destination, const Catalog<CharT>& catalog,
                    const ImageEntry& entry, CopySink sink) {
-  if (IsGroup(entry.Kind)) return WriteGroupFile(container, destination, *catalog.Groups[entry.Group].File, sink);
+  if (IsGroup(entry.Kind)) return WriteGroupFile(container, destination, catalog.GroupFile(entry), sink);
   uint32_t dataPosition = 0;
   if (!IsStoredWhole(entry.Kind)) {
     ContainerType type = entry.Kind == EntryKind::CursorDib ? ContainerType::Cursor : ContainerType::Icon;
@@ -107,7 +107,7 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
   }
   // A group's directory is made anew; its images are what can be damaged.
   std::vector<FileSpan> images = {{entry.Dir.ImageOffset, entry.Dir.BytesInRes}};
-  if (IsGroup(entry.Kind)) images = catalog.Groups[entry.Group].File->Images;
+  if (IsGroup(entry.Kind)) images = catalog.GroupFile(entry).Images;
   for (const FileSpan& image : images) {
     ImageCheck check(image.Size);
     CopyResult read = ReadRange(
