@@ -80,20 +80,20 @@ class TreeReader {
     return true;
   }
 
+  // A data entry, and where its bytes are; false when the entry itself cannot be read.
+  bool Data(uint32_t offset, std::optional<FileSpan>& out) {
+    uint8_t raw[ResourceDataEntry::kBytes];
+    std::optional<FileSpan> span = Map(offset, sizeof raw);
+    if (!span || !Charge(sizeof raw) || !bytes_.Read(span->Offset, raw, sizeof raw)) return false;
+    ResourceDataEntry entry = ResourceDataEntry::Load(raw);
+    out = sections_.Map(entry.Rva, entry.Size);
+    return true;
+  }
+
   // Whether no directory was read twice.
   bool EachDirectoryOnce() {
     std::sort(visited_.begin(), visited_.end());
     return std::adjacent_find(visited_.begin(), visited_.end()) == visited_.end();
-  }
-
-  // A data entry, and where its bytes are; false when the entry itself cannot be read.
-  bool Data(uint32_t offset, std::optional<FileSpan>& out) {
-    uint8_t raw[ResourceDataEntry::kBytes];
-    std::optional<FileSpan> span = Take(offset, sizeof raw);
-    if (!span || !bytes_.Read(span->Offset, raw, sizeof raw)) return false;
-    ResourceDataEntry entry = ResourceDataEntry::Load(raw);
-    out = sections_.Map(entry.Rva, entry.Size);
-    return true;
   }
 
  private:
@@ -113,8 +113,8 @@ class TreeReader {
     uint32_t got = bytes_.ReadSome(room->Offset, record_.data(), room->Size);
     if (got < headBytes) return nullptr;
     uint32_t length = lengthOf(record_.data());
-    std::optional<FileSpan> span = Take(offset, length);
-    if (!span) return nullptr;
+    std::optional<FileSpan> span = length <= room->Size ? FileSpan{room->Offset, length} : Map(offset, length);
+    if (!span || !Charge(length)) return nullptr;
     if (length > got) {
       if (record_.size() < length) record_.resize(length);
       if (!bytes_.Read(uint64_t(span->Offset) + got, record_.data() + got, length - got)) return nullptr;
@@ -122,13 +122,14 @@ class TreeReader {
     return record_.data();
   }
 
-  // Where the tree's bytes at an offset are, counted against the budget before anything
-  // is made to hold them.
-  std::optional<FileSpan> Take(uint64_t offset, uint32_t size) {
-    std::optional<FileSpan> span = sections_.Map(root_ + offset, size);
-    if (!span || size > budget_) return std::nullopt;
+  // Where the tree's bytes at an offset from its root are.
+  std::optional<FileSpan> Map(uint64_t offset, uint32_t size) const { return sections_.Map(root_ + offset, size); }
+
+  // Counts the tree's bytes against the budget before anything is made to hold them.
+  bool Charge(uint32_t size) {
+    if (size > budget_) return false;
     budget_ -= size;
-    return span;
+    return true;
   }
 
   const ByteSource& bytes_;

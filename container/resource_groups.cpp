@@ -89,16 +89,17 @@ class GroupAssembly {
 
   // The group's language first, then the neutral one, then the first of that ID.
   static const FoundImage* Find(const std::vector<FoundImage>& images, uint16_t id, uint16_t language) {
-    auto range = std::equal_range(images.begin(), images.end(), FoundImage{id, 0, {}},
-                                  [](const FoundImage& a, const FoundImage& b) { return a.Id < b.Id; });
-    if (range.first == range.second) return nullptr;
-    for (auto it = range.first; it != range.second; ++it) {
+    auto first = std::lower_bound(images.begin(), images.end(), id,
+                                  [](const FoundImage& image, uint16_t wanted) { return image.Id < wanted; });
+    auto end = std::find_if(first, images.end(), [id](const FoundImage& image) { return image.Id != id; });
+    if (first == end) return nullptr;
+    for (auto it = first; it != end; ++it) {
       if (it->Language == language) return &*it;
     }
-    for (auto it = range.first; it != range.second; ++it) {
+    for (auto it = first; it != end; ++it) {
       if (it->Language == 0) return &*it;
     }
-    return &*range.first;
+    return &*first;
   }
 
   // NE lengths are rounded up: the last resource may run past the end by its padding.
