@@ -15,9 +15,11 @@ class GroupAssembly {
  public:
   GroupAssembly(const ByteSource& bytes, ResourceTable& table)
       : bytes_(bytes), table_(table), fileSize_(ReadableSize(bytes)), budget_(fileSize_), record_(kRecordRoom) {
+    // A tree lists its IDs in ascending order already; the sort is for other trees and NE tables.
     auto byId = [](const FoundImage& a, const FoundImage& b) { return a.Id < b.Id; };
-    std::stable_sort(table_.Icons.begin(), table_.Icons.end(), byId);
-    std::stable_sort(table_.Cursors.begin(), table_.Cursors.end(), byId);
+    for (std::vector<FoundImage>* images : {&table_.Icons, &table_.Cursors}) {
+      if (!std::is_sorted(images->begin(), images->end(), byId)) std::stable_sort(images->begin(), images->end(), byId);
+    }
   }
 
   // False when the records to read pass the budget.

@@ -76,11 +76,6 @@ std::basic_string<CharT> Folded(std::basic_string<CharT> text) {
   return text;
 }
 
-template <class CharT>
-std::basic_string<CharT> Ascii(std::string_view text) {
-  return std::basic_string<CharT>(text.begin(), text.end());
-}
-
 // Which groups have a name that its kind has in more than one language: the groups sorted
 // by kind and name, each run of one name read for a second language.
 std::vector<bool> NamesInSeveralLanguages(const std::vector<ResourceGroup>& groups) {
@@ -161,16 +156,14 @@ std::vector<GroupNames<CharT>> NameGroups(const std::vector<ResourceGroup>& grou
   const CharT separator = CharT(platform::kSeparator);
   for (size_t g = 0; g < groups.size(); ++g) {
     GroupNames<CharT>& n = names[g];
-    n.Stem.assign(base.data(), base.size());
-    n.Stem += CharT('_');
-    n.Stem += labels[g];
+    n.Stem.reserve(base.size() + 1 + labels[g].size());
+    n.Stem.append(base.data(), base.size()).append(1, CharT('_')).append(labels[g]);
     if (groups[g].Kind != GroupKind::Animated) {
-      n.ImageStem = Ascii<CharT>("images");
-      n.ImageStem += separator;
-      n.ImageStem += Ascii<CharT>(groups[g].Kind == GroupKind::Icon ? "icon " : "cursor ");
-      n.ImageStem += labels[g];
-      n.ImageStem += separator;
-      n.ImageStem += n.Stem;
+      constexpr std::string_view kImages = "images";
+      std::string_view kind = groups[g].Kind == GroupKind::Icon ? "icon " : "cursor ";
+      n.ImageStem.reserve(kImages.size() + 1 + kind.size() + labels[g].size() + 1 + n.Stem.size());
+      n.ImageStem.append(kImages.begin(), kImages.end()).append(1, separator).append(kind.begin(), kind.end());
+      n.ImageStem.append(labels[g]).append(1, separator).append(n.Stem);
     }
   }
   return names;
