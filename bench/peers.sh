@@ -13,9 +13,13 @@ files=build/linux/bench/peer-files
 mkdir -p "$files"
 build/linux/bench/zeb_bench_files "$files"
 big=$files/whole-65535.ico
+wine=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 # A real icon: Notepad's in Wine, ten images from 16 to 256 pixels, 52 KiB.
 notepad=$files/notepad.ico
-wrestool -x -t 14 -n 768 /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe -o "$notepad"
+wrestool -x -t 14 -n 768 "$wine/notepad.exe" -o "$notepad"
+# The Wine library with the most icon groups. wrestool -l lists every resource of it, of
+# every type; wcxhost lists each icon and cursor group and each of their images.
+shell32=$wine/shell32.dll
 
 row() {  # TITLE TARGET [--before 'SHELL COMMAND'] [--pairs N] WCXHOST-ARGUMENTS... --vs PEER...
   local title=$1 target=$2 options=() figures
@@ -35,3 +39,4 @@ printf '%-40s %9s %9s %6s %12s %5s  target\n' "peer" "wcxhost" "peer" "ratio" "p
 row "list 65,535 images: icotool -l" 1 list "$big" --vs icotool -l "$big"
 # Each run is mostly a process's start, which other work delays at random: many pairs.
 row "list Notepad's icon: icotool -l" 1 --pairs 401 list "$notepad" --vs icotool -l "$notepad"
+row "list shell32.dll: wrestool -l" 1 list "$shell32" --vs wrestool -l "$shell32"

@@ -16,13 +16,14 @@
 namespace zeb {
 
 // A group of a program: the names its entries take, what state its resources are in,
-// and the icon or cursor file it is rebuilt into (none for an animated resource, or for
-// a group that cannot be rebuilt).
+// and where its images are among the entries. An icon or cursor group that is not
+// damaged has its images there, and the file they are rebuilt into fits (GroupFileSize).
 template <class CharT>
 struct CatalogGroup {
   GroupNames<CharT> Names;
   GroupState State = GroupState::Sound;
-  std::optional<GroupFilePlan> File;
+  uint32_t FirstImage = 0;
+  uint32_t ImageCount = 0;
 };
 
 // What a listing shows besides the container's own entries, as the host's settings ask.
@@ -72,6 +73,15 @@ struct Catalog {
       base = IsGroup(entry.Kind) || entry.Kind == EntryKind::AnimatedResource ? names.Stem : names.ImageStem;
     }
     return ComposeEntryName<CharT>(base, FormatEntrySuffix(entry, FrameDigits, listed.AsPng), out, capacity);
+  }
+
+  // The file a program's icon or cursor group that is not damaged is rebuilt into,
+  // planned when it is wanted: a listing needs only its size.
+  GroupFilePlan GroupFile(const ImageEntry& group) const {
+    const CatalogGroup<CharT>& listed = Groups[group.Group];
+    auto first = Entries.begin() + listed.FirstImage;
+    GroupKind kind = group.Kind == EntryKind::CursorGroup ? GroupKind::Cursor : GroupKind::Icon;
+    return *PlanGroupFile(kind, std::vector<ImageEntry>(first, first + listed.ImageCount));
   }
 };
 

@@ -1,5 +1,6 @@
 #include "container/entry_name.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/file.h"
@@ -121,11 +122,11 @@ size_t ComposeEntryName(TextView<CharT> base, std::string_view suffix, CharT* ou
   size_t suffixLength = suffix.size() < room ? suffix.size() : room;
   size_t baseLength = base.size();
   if (baseLength + suffixLength > room) baseLength = CharacterBoundary(base, room - suffixLength);
-  size_t n = 0;
-  for (size_t i = 0; i < baseLength; ++i) out[n++] = base[i];
-  for (size_t i = 0; i < suffixLength; ++i) out[n++] = static_cast<CharT>(static_cast<unsigned char>(suffix[i]));
-  out[n] = 0;
-  return n;
+  CharT* end = std::copy_n(base.data(), baseLength, out);
+  end = std::transform(suffix.data(), suffix.data() + suffixLength, end,
+                       [](char c) { return static_cast<CharT>(static_cast<unsigned char>(c)); });
+  *end = 0;
+  return size_t(end - out);
 }
 
 template std::optional<TextView<char>> FileNamePart(const char*);

@@ -19,30 +19,32 @@ uint8_t SideByte(uint32_t side) { return side < 256 ? uint8_t(side) : 0; }
 
 uint8_t CursorColours(uint32_t bits) { return bits < 8 ? uint8_t(1u << bits) : 0; }
 
+bool LeftAsItWas(std::vector<ImageEntry>& images, size_t size) {
+  images.resize(size);
+  return false;
+}
+
 }  // namespace
 
 bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, std::vector<ImageEntry>& out) {
   bool cursor = group.Kind == GroupKind::Cursor;
-  std::vector<ImageEntry> images;
-  images.reserve(group.Members.size());
+  size_t first = out.size();
   uint32_t pngOrdinal = 0;
   for (const GroupMember& member : group.Members) {
-    FileSpan image = member.Image;
-    CursorHotspot hotspot;
-    if (cursor) {
-      uint8_t raw[CursorHotspot::kBytes];
-      if (image.Size < sizeof raw || !bytes.Read(image.Offset, raw, sizeof raw)) return false;
-      hotspot = CursorHotspot::Load(raw);
-      image.Offset += uint32_t(sizeof raw);
-      image.Size -= uint32_t(sizeof raw);
-    }
-    uint8_t head[kImageHeadBytes] = {};
-    uint32_t headBytes = std::min<uint32_t>(image.Size, kImageHeadBytes);
-    if (!bytes.Read(image.Offset, head, headBytes)) return false;
+    // A cursor's hotspot and its image's head are read together.
+    uint32_t hotspotBytes = cursor ? uint32_t(CursorHotspot::kBytes) : 0;
+    if (member.Image.Size < hotspotBytes) return LeftAsItWas(out, first);
+    uint8_t raw[CursorHotspot::kBytes + kImageHeadBytes] = {};
+    uint32_t headBytes = std::min<uint32_t>(member.Image.Size - hotspotBytes, kImageHeadBytes);
+    if (!bytes.Read(member.Image.Offset, raw, hotspotBytes + headBytes)) return LeftAsItWas(out, first);
+    CursorHotspot hotspot = cursor ? CursorHotspot::Load(raw) : CursorHotspot{};
+    FileSpan image{member.Image.Offset + hotspotBytes, member.Image.Size - hotspotBytes};
+    uint8_t head[kImageHeadBytes];
+    std::memcpy(head, raw + hotspotBytes, sizeof head);
     uint8_t signature[kImageSignatureBytes];
     std::memcpy(signature, head, sizeof signature);
     bool png = HasPngSignature(head);
-    if (headBytes < (png ? kPngFactBytes : kDibFactBytes) || !BeginsImage(signature)) return false;
+    if (headBytes < (png ? kPngFactBytes : kDibFactBytes) || !BeginsImage(signature)) return LeftAsItWas(out, first);
 
     ImageEntry e = DescribeImage(IconDirEntry{}, head, ContainerTypeOf(group.Kind), pngOrdinal);
     uint8_t described[8];
@@ -59,20 +61,24 @@ bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, st
     }
     e.Dir = IconDirEntry{LoadLe32(described), LoadLe32(described + 4), image.Size, image.Offset};
     e.UnpackedSize = png ? image.Size : image.Size + uint32_t(OneImageHeader::kBytes);
-    images.push_back(e);
+    out.push_back(e);
   }
-  out = std::move(images);
   return true;
 }
 
-std::optional<GroupFilePlan> PlanGroupFile(GroupKind kind, const std::vector<ImageEntry>& images) {
+std::optional<uint32_t> GroupFileSize(const ImageEntry* images, size_t count) {
   constexpr uint64_t kLargestFile = 0x7FFFFFFF;
-  GroupFilePlan plan;
-  uint64_t size = IconDirHeader::kBytes + uint64_t(images.size()) * IconDirEntry::kBytes;
-  for (const ImageEntry& image : images) size += image.Dir.BytesInRes;
-  if (size > kLargestFile || images.size() > UINT16_MAX) return std::nullopt;
+  uint64_t size = IconDirHeader::kBytes + uint64_t(count) * IconDirEntry::kBytes;
+  for (size_t i = 0; i < count; ++i) size += images[i].Dir.BytesInRes;
+  if (size > kLargestFile || count > UINT16_MAX) return std::nullopt;
+  return uint32_t(size);
+}
 
-  plan.Size = uint32_t(size);
+std::optional<GroupFilePlan> PlanGroupFile(GroupKind kind, const std::vector<ImageEntry>& images) {
+  std::optional<uint32_t> size = GroupFileSize(images.data(), images.size());
+  if (!size) return std::nullopt;
+  GroupFilePlan plan;
+  plan.Size = *size;
   plan.Directory.resize(IconDirHeader::kBytes + images.size() * IconDirEntry::kBytes);
   IconDirHeader{0, uint16_t(ContainerTypeOf(kind)), uint16_t(images.size())}.Store(plan.Directory.data());
   uint32_t offset = uint32_t(plan.Directory.size());

@@ -21,13 +21,17 @@ inline ContainerType ContainerTypeOf(GroupKind kind) {
   return kind == GroupKind::Cursor ? ContainerType::Cursor : ContainerType::Icon;
 }
 
-// Each member of an icon or cursor group as an image of the rebuilt file: its directory
-// entry there (bytes 0-7 as rebuilt, BytesInRes, and ImageOffset where the image is in
-// the container) and what names it (as DescribeImage tells an icon file's image, PNG
-// ordinals counted in the group). Reads a cursor's hotspot and each image's first 44
-// bytes. False when they cannot be read, or an image begins as neither a DIB header nor
-// a PNG stream with its IHDR; `out` is then left as it was.
+// Appends each member of an icon or cursor group as an image of the rebuilt file: its
+// directory entry there (bytes 0-7 as rebuilt, BytesInRes, and ImageOffset where the
+// image is in the container) and what names it (as DescribeImage tells an icon file's
+// image, PNG ordinals counted in the group). Reads a cursor's hotspot and each image's
+// first 44 bytes. False when they cannot be read, or an image begins as neither a DIB
+// header nor a PNG stream with its IHDR; `out` is then left as it was.
 bool DescribeGroupImages(const ByteSource& bytes, const ResourceGroup& group, std::vector<ImageEntry>& out);
+
+// The size of the file `count` images are rebuilt into; none when it would pass 2^31
+// bytes, which an image named many times can make it, or 65,535 images.
+std::optional<uint32_t> GroupFileSize(const ImageEntry* images, size_t count);
 
 // The rebuilt file as a plan: its directory, then the images' ranges of the container.
 struct GroupFilePlan {
@@ -36,7 +40,7 @@ struct GroupFilePlan {
   uint32_t Size = 0;  // of the whole file
 };
 
-// None when the file would pass 2^31 bytes, which an image named many times can make it.
+// None when GroupFileSize gives none.
 std::optional<GroupFilePlan> PlanGroupFile(GroupKind kind, const std::vector<ImageEntry>& images);
 
 }  // namespace zeb

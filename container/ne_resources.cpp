@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "container/resource_table.h"
 
 namespace zeb {
@@ -14,16 +16,21 @@ class NeTable {
   bool Read(uint64_t at, uint8_t* out, uint32_t size) const {
     return at <= end_ && size <= end_ - at && bytes_.Read(at, out, size);
   }
-  // A name at an offset from the table's start: a length byte, then 8-bit text. The
-  // names read in all are held to the table's size, as a sound table names each
-  // resource once.
+  // Up to `most` bytes at `at`, as far as the table and the file go; the count read.
+  uint32_t ReadSome(uint64_t at, uint8_t* out, uint32_t most) const {
+    return at <= end_ ? bytes_.ReadSome(at, out, uint32_t(std::min<uint64_t>(most, end_ - at))) : 0;
+  }
+  // A name at an offset from the table's start: a length byte, then 8-bit text, read
+  // together. The names read in all are held to the table's size, as a sound table names
+  // each resource once.
   bool Name(uint16_t offset, std::u16string& out) {
-    uint8_t length;
-    uint8_t text[255];
-    if (!Read(start_ + offset, &length, 1) || !Read(start_ + offset + 1, text, length)) return false;
+    uint8_t name[1 + 255];
+    uint32_t got = ReadSome(start_ + offset, name, sizeof name);
+    if (got < 1 || got < 1u + name[0]) return false;
+    uint8_t length = name[0];
     if (length > nameBudget_) return false;
     nameBudget_ -= length;
-    out.assign(text, text + length);
+    out.assign(name + 1, name + 1 + length);
     return true;
   }
   uint64_t Start() const { return start_; }
@@ -79,10 +86,12 @@ ResourceReadOutcome ReadNeResources(const ByteSource& bytes, uint32_t neHeader, 
 
   uint64_t at = start + sizeof shiftBytes;
   for (;;) {
+    // The type that ends the table is two bytes, and may be the table's last.
     uint8_t typeBytes[NeTypeInfo::kBytes];
-    if (!table.Read(at, typeBytes, 2)) return ResourceReadOutcome::Damaged;
+    uint32_t got = table.ReadSome(at, typeBytes, sizeof typeBytes);
+    if (got < 2) return ResourceReadOutcome::Damaged;
     if (LoadLe16(typeBytes) == 0) break;
-    if (!table.Read(at, typeBytes, sizeof typeBytes)) return ResourceReadOutcome::Damaged;
+    if (got < sizeof typeBytes) return ResourceReadOutcome::Damaged;
     NeTypeInfo info = NeTypeInfo::Load(typeBytes);
     uint64_t resourcesAt = at + NeTypeInfo::kBytes;
     uint64_t resourceBytes = uint64_t(info.Count) * NeNameInfo::kBytes;

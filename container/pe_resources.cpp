@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <set>
 
 #include "container/resource_table.h"
 
@@ -19,18 +18,28 @@ class SectionMap {
     });
   }
 
-  // The `size` bytes at an address, when they lie in one section's raw data and in the
-  // file. Bytes past the raw data, which the loader fills with zeros, are not the file's.
-  std::optional<FileSpan> Map(uint64_t rva, uint32_t size) const {
+  // The bytes at an address, up to `most` of them: as many as lie in its section's raw
+  // data and in the file. Bytes past the raw data, which the loader fills with zeros,
+  // are not the file's.
+  std::optional<FileSpan> MapUpTo(uint64_t rva, uint32_t most) const {
     auto after = std::upper_bound(sections_.begin(), sections_.end(), rva,
                                   [](uint64_t a, const SectionHeader& s) { return a < s.VirtualAddress; });
     if (after == sections_.begin()) return std::nullopt;
     const SectionHeader& s = *(after - 1);
     uint64_t into = rva - s.VirtualAddress;
-    if (into > s.RawSize || size > s.RawSize - into) return std::nullopt;
+    if (into > s.RawSize) return std::nullopt;
     uint64_t at = s.RawOffset + into;
-    if (at > fileSize_ || size > fileSize_ - at) return std::nullopt;
-    return FileSpan{uint32_t(at), size};
+    if (at > fileSize_) return std::nullopt;
+    uint64_t size = std::min<uint64_t>({most, s.RawSize - into, fileSize_ - at});
+    return FileSpan{uint32_t(at), uint32_t(size)};
+  }
+
+  // The `size` bytes at an address, when all of them lie in one section's raw data and
+  // in the file.
+  std::optional<FileSpan> Map(uint64_t rva, uint32_t size) const {
+    std::optional<FileSpan> span = MapUpTo(rva, size);
+    if (!span || span->Size < size) return std::nullopt;
+    return span;
   }
 
  private:
@@ -38,79 +47,103 @@ class SectionMap {
   uint32_t fileSize_;
 };
 
-// Reads of the tree, at offsets from its root. Each directory is read once: reaching one
-// again is a loop, or a tree that shares its parts, which no compiler writes. The tree's
+// Reads of the tree, at offsets from its root. A directory reached twice makes the tree
+// damaged: a loop, or a tree that shares its parts, which no compiler writes. The tree's
 // bytes read in all are held to what the file holds, so that directories, names and data
-// entries that overlap cannot multiply the work a small file costs.
+// entries that overlap cannot multiply the work a small file costs; this bounds the walk
+// until its directories are compared at its end, and the tree's fixed depth ends loops.
 class TreeReader {
  public:
   TreeReader(const ByteSource& bytes, const SectionMap& sections, uint32_t rootRva, uint32_t budget)
-      : bytes_(bytes), sections_(sections), root_(rootRva), budget_(budget) {}
+      : bytes_(bytes), sections_(sections), root_(rootRva), budget_(budget), record_(kRecordRoom) {}
 
   bool Directory(uint32_t offset, std::vector<ResourceDirectoryEntry>& entries) {
-    if (!visited_.insert(offset).second) return false;
-    uint8_t head[ResourceDirectory::kBytes];
-    if (!Read(offset, head, sizeof head)) return false;
-    uint32_t count = ResourceDirectory::Load(head).EntryCount();
-    uint32_t listBytes = count * uint32_t(ResourceDirectoryEntry::kBytes);
-    std::optional<FileSpan> list = Take(uint64_t(offset) + sizeof head, listBytes);
-    if (!list) return false;
-    std::vector<uint8_t> raw(listBytes);
-    if (!bytes_.Read(list->Offset, raw.data(), listBytes)) return false;
-    entries.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-      entries[i] = ResourceDirectoryEntry::Load(raw.data() + size_t(i) * ResourceDirectoryEntry::kBytes);
+    visited_.push_back(offset);
+    const uint8_t* raw = Record(offset, ResourceDirectory::kBytes, [](const uint8_t* head) {
+      return uint32_t(ResourceDirectory::kBytes) +
+             ResourceDirectory::Load(head).EntryCount() * uint32_t(ResourceDirectoryEntry::kBytes);
+    });
+    if (raw == nullptr) return false;
+    entries.resize(ResourceDirectory::Load(raw).EntryCount());
+    const uint8_t* list = raw + ResourceDirectory::kBytes;
+    for (size_t i = 0; i < entries.size(); ++i)
+      entries[i] = ResourceDirectoryEntry::Load(list + i * ResourceDirectoryEntry::kBytes);
     return true;
   }
 
   // A name: its length in UTF-16 units, then the units.
   bool Name(uint32_t offset, std::u16string& out) {
-    uint8_t length[2];
-    if (!Read(offset, length, sizeof length)) return false;
-    uint32_t units = LoadLe16(length);
-    std::optional<FileSpan> text = Take(uint64_t(offset) + sizeof length, 2 * units);
-    if (!text) return false;
-    std::vector<uint8_t> raw(size_t(units) * 2);
-    if (!bytes_.Read(text->Offset, raw.data(), uint32_t(raw.size()))) return false;
-    out.resize(units);
-    for (uint32_t i = 0; i < units; ++i) out[i] = char16_t(LoadLe16(raw.data() + 2 * size_t(i)));
+    const uint8_t* raw = Record(offset, 2, [](const uint8_t* head) { return 2 + 2 * uint32_t(LoadLe16(head)); });
+    if (raw == nullptr) return false;
+    out.resize(LoadLe16(raw));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = char16_t(LoadLe16(raw + 2 + 2 * i));
     return true;
   }
 
   // A data entry, and where its bytes are; false when the entry itself cannot be read.
   bool Data(uint32_t offset, std::optional<FileSpan>& out) {
     uint8_t raw[ResourceDataEntry::kBytes];
-    if (!Read(offset, raw, sizeof raw)) return false;
+    std::optional<FileSpan> span = Map(offset, sizeof raw);
+    if (!span || !Charge(sizeof raw) || !bytes_.Read(span->Offset, raw, sizeof raw)) return false;
     ResourceDataEntry entry = ResourceDataEntry::Load(raw);
     out = sections_.Map(entry.Rva, entry.Size);
     return true;
   }
 
- private:
-  // Where the tree's bytes at an offset are, counted against the budget before anything
-  // is made to hold them.
-  std::optional<FileSpan> Take(uint64_t offset, uint32_t size) {
-    std::optional<FileSpan> span = sections_.Map(root_ + offset, size);
-    if (!span || size > budget_) return std::nullopt;
-    budget_ -= size;
-    return span;
+  // Whether no directory was read twice.
+  bool EachDirectoryOnce() {
+    std::sort(visited_.begin(), visited_.end());
+    return std::adjacent_find(visited_.begin(), visited_.end()) == visited_.end();
   }
-  bool Read(uint64_t offset, uint8_t* out, uint32_t size) {
-    std::optional<FileSpan> span = Take(offset, size);
-    return span && bytes_.Read(span->Offset, out, size);
+
+ private:
+  // Directories and names are read with room for a directory of 16 entries: one read for
+  // all but the types' large directories. What the room reads past a small record is not
+  // counted: each read holds little of it, and the budget bounds the reads.
+  static constexpr uint32_t kRecordRoom = ResourceDirectory::kBytes + 16 * ResourceDirectoryEntry::kBytes;
+
+  // The bytes of a record whose head of `headBytes` gives its length, held until the next
+  // record is read: the head and, unless the record is larger than the room, the rest in
+  // the same read. Null when it does not lie in one section's raw data, or passes the
+  // budget.
+  template <class LengthOf>
+  const uint8_t* Record(uint32_t offset, uint32_t headBytes, LengthOf lengthOf) {
+    std::optional<FileSpan> room = sections_.MapUpTo(root_ + offset, kRecordRoom);
+    if (!room || room->Size < headBytes) return nullptr;
+    uint32_t got = bytes_.ReadSome(room->Offset, record_.data(), room->Size);
+    if (got < headBytes) return nullptr;
+    uint32_t length = lengthOf(record_.data());
+    std::optional<FileSpan> span = length <= room->Size ? FileSpan{room->Offset, length} : Map(offset, length);
+    if (!span || !Charge(length)) return nullptr;
+    if (length > got) {
+      if (record_.size() < length) record_.resize(length);
+      if (!bytes_.Read(uint64_t(span->Offset) + got, record_.data() + got, length - got)) return nullptr;
+    }
+    return record_.data();
+  }
+
+  // Where the tree's bytes at an offset from its root are.
+  std::optional<FileSpan> Map(uint64_t offset, uint32_t size) const { return sections_.Map(root_ + offset, size); }
+
+  // Counts the tree's bytes against the budget before anything is made to hold them.
+  bool Charge(uint32_t size) {
+    if (size > budget_) return false;
+    budget_ -= size;
+    return true;
   }
 
   const ByteSource& bytes_;
   const SectionMap& sections_;
   uint64_t root_;
   uint32_t budget_;
-  std::set<uint32_t> visited_;
+  std::vector<uint32_t> visited_;  // the directories' offsets
+  std::vector<uint8_t> record_;
 };
 
 // The tree has three levels: type, name, language. A leaf higher up or a directory below
 // the languages is damage; languages are numbers, and one given a name is never found.
 bool WalkType(TreeReader& tree, const ResourceDirectoryEntry& type, ResourceList list, ResourceTable& out) {
-  std::vector<ResourceDirectoryEntry> names;
+  std::vector<ResourceDirectoryEntry> names, languages;
   if (!type.IsDirectory() || !tree.Directory(type.TargetOffset(), names)) return false;
   for (const ResourceDirectoryEntry& name : names) {
     if (IsImageList(list) && name.IsNamed()) continue;
@@ -121,7 +154,6 @@ bool WalkType(TreeReader& tree, const ResourceDirectoryEntry& type, ResourceList
     } else {
       resourceName.Id = name.Id();
     }
-    std::vector<ResourceDirectoryEntry> languages;
     if (!name.IsDirectory() || !tree.Directory(name.TargetOffset(), languages)) return false;
     for (const ResourceDirectoryEntry& language : languages) {
       if (language.IsDirectory()) return false;
@@ -156,14 +188,19 @@ bool WalkTree(TreeReader& tree, ResourceTable& out) {
 
 ResourceReadOutcome ReadPeResources(const ByteSource& bytes, uint32_t peHeader, ResourceTable& out) {
   uint32_t fileSize = ReadableSize(bytes);
-  uint8_t coffBytes[CoffHeader::kBytes];
-  if (!bytes.Read(uint64_t(peHeader) + 4, coffBytes, sizeof coffBytes)) return ResourceReadOutcome::Damaged;
-  CoffHeader coff = CoffHeader::Load(coffBytes);
+  // The COFF header and the optional header as far as the resource directory (PE32+'s
+  // lies farther), in one read.
+  constexpr uint32_t kOptionalBytesRead =
+      OptionalHeaderForm::Plus().DirectoriesAt + (DataDirectory::kResources + 1) * uint32_t(DataDirectory::kBytes);
+  uint8_t headers[CoffHeader::kBytes + kOptionalBytesRead];
+  uint32_t got = bytes.ReadSome(uint64_t(peHeader) + 4, headers, sizeof headers);
+  if (got < CoffHeader::kBytes) return ResourceReadOutcome::Damaged;
+  CoffHeader coff = CoffHeader::Load(headers);
   uint64_t optionalAt = uint64_t(peHeader) + 4 + CoffHeader::kBytes;
-  uint8_t magic[2];
-  if (coff.OptionalHeaderBytes < sizeof magic || !bytes.Read(optionalAt, magic, sizeof magic))
-    return ResourceReadOutcome::Damaged;
-  uint16_t kind = LoadLe16(magic);
+  const uint8_t* optional = headers + CoffHeader::kBytes;
+  uint32_t optionalRead = got - uint32_t(CoffHeader::kBytes);
+  if (coff.OptionalHeaderBytes < 2 || optionalRead < 2) return ResourceReadOutcome::Damaged;
+  uint16_t kind = LoadLe16(optional);
   if (kind != OptionalHeaderForm::kPe32 && kind != OptionalHeaderForm::kPe32Plus) return ResourceReadOutcome::Unknown;
 
   // A header too short to hold the resource directory, or counting too few, has none.
@@ -171,11 +208,9 @@ ResourceReadOutcome ReadPeResources(const ByteSource& bytes, uint32_t peHeader, 
   uint32_t resourceAt = form.DirectoriesAt + DataDirectory::kResources * uint32_t(DataDirectory::kBytes);
   DataDirectory resources;
   if (coff.OptionalHeaderBytes >= resourceAt + DataDirectory::kBytes) {
-    uint8_t count[4], directory[DataDirectory::kBytes];
-    if (!bytes.Read(optionalAt + form.DirectoryCountAt, count, sizeof count) ||
-        !bytes.Read(optionalAt + resourceAt, directory, sizeof directory))
-      return ResourceReadOutcome::Damaged;
-    if (LoadLe32(count) > DataDirectory::kResources) resources = DataDirectory::Load(directory);
+    if (optionalRead < resourceAt + DataDirectory::kBytes) return ResourceReadOutcome::Damaged;
+    if (LoadLe32(optional + form.DirectoryCountAt) > DataDirectory::kResources)
+      resources = DataDirectory::Load(optional + resourceAt);
   }
 
   uint64_t tableAt = optionalAt + coff.OptionalHeaderBytes;
@@ -190,7 +225,7 @@ ResourceReadOutcome ReadPeResources(const ByteSource& bytes, uint32_t peHeader, 
   if (resources.Rva == 0) return ResourceReadOutcome::Read;
   SectionMap map(std::move(sections), fileSize);
   TreeReader tree(bytes, map, resources.Rva, fileSize);
-  return WalkTree(tree, out) ? ResourceReadOutcome::Read : ResourceReadOutcome::Damaged;
+  return WalkTree(tree, out) && tree.EachDirectoryOnce() ? ResourceReadOutcome::Read : ResourceReadOutcome::Damaged;
 }
 
 }  // namespace zeb

@@ -40,34 +40,37 @@ Outcome ReadProgramCatalog(platform::FileHandle file, TextView<CharT> nameBase, 
   catalog.NameBase.assign(nameBase.data(), nameBase.size());
   catalog.Type = ContainerType::Program;
   catalog.Groups.resize(groups.size());
+  // The groups' entries, then each group's images after them.
+  size_t members = 0;
+  for (const ResourceGroup& group : groups) members += group.Members.size();
+  catalog.Entries.reserve(groups.size() + members);
+  catalog.Entries.resize(groups.size());
   // Damage inside a group stays with it: its entry is listed, and its extraction fails.
-  std::vector<std::vector<ImageEntry>> images(groups.size());
   for (uint32_t g = 0; g < groups.size(); ++g) {
     const ResourceGroup& group = groups[g];
     CatalogGroup<CharT>& listed = catalog.Groups[g];
     listed.Names = std::move(names[g]);
     listed.State = group.State;
-    ImageEntry e;
-    e.Kind = GroupEntryKind(group.Kind);
-    e.Group = g;
+    catalog.Entries[g].Kind = GroupEntryKind(group.Kind);
+    catalog.Entries[g].Group = g;
     if (group.Kind == GroupKind::Animated) {
-      e.Dir.ImageOffset = group.Data.Offset;
-      e.Dir.BytesInRes = e.UnpackedSize = group.Data.Size;
-    } else if (group.State != GroupState::Damaged && DescribeGroupImages(bytes, group, images[g])) {
-      listed.File = PlanGroupFile(group.Kind, images[g]);
-      if (listed.File) e.Dir.BytesInRes = e.UnpackedSize = listed.File->Size;
+      catalog.Entries[g].Dir.ImageOffset = group.Data.Offset;
+      catalog.Entries[g].Dir.BytesInRes = catalog.Entries[g].UnpackedSize = group.Data.Size;
+      continue;
     }
-    if (group.Kind != GroupKind::Animated && !listed.File) {
+    uint32_t first = uint32_t(catalog.Entries.size());
+    std::optional<uint32_t> fileSize;
+    if (group.State != GroupState::Damaged && DescribeGroupImages(bytes, group, catalog.Entries))
+      fileSize = GroupFileSize(catalog.Entries.data() + first, catalog.Entries.size() - first);
+    if (!fileSize) {
       listed.State = GroupState::Damaged;
-      images[g].clear();
+      catalog.Entries.resize(first);
+      continue;
     }
-    catalog.Entries.push_back(e);
-  }
-  for (uint32_t g = 0; g < groups.size(); ++g) {
-    for (ImageEntry& image : images[g]) {
-      image.Group = g;
-      catalog.Entries.push_back(image);
-    }
+    listed.FirstImage = first;
+    listed.ImageCount = uint32_t(catalog.Entries.size() - first);
+    for (uint32_t i = first; i < catalog.Entries.size(); ++i) catalog.Entries[i].Group = g;
+    catalog.Entries[g].Dir.BytesInRes = catalog.Entries[g].UnpackedSize = *fileSize;
   }
   out = std::move(catalog);
   return Outcome::Done;

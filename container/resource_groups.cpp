@@ -14,10 +14,12 @@ namespace {
 class GroupAssembly {
  public:
   GroupAssembly(const ByteSource& bytes, ResourceTable& table)
-      : bytes_(bytes), table_(table), fileSize_(ReadableSize(bytes)), budget_(fileSize_) {
+      : bytes_(bytes), table_(table), fileSize_(ReadableSize(bytes)), budget_(fileSize_), record_(kRecordRoom) {
+    // A tree lists its IDs in ascending order already; the sort is for other trees and NE tables.
     auto byId = [](const FoundImage& a, const FoundImage& b) { return a.Id < b.Id; };
-    std::stable_sort(table_.Icons.begin(), table_.Icons.end(), byId);
-    std::stable_sort(table_.Cursors.begin(), table_.Cursors.end(), byId);
+    for (std::vector<FoundImage>* images : {&table_.Icons, &table_.Cursors}) {
+      if (!std::is_sorted(images->begin(), images->end(), byId)) std::stable_sort(images->begin(), images->end(), byId);
+    }
   }
 
   // False when the records to read pass the budget.
@@ -28,25 +30,30 @@ class GroupAssembly {
     std::optional<FileSpan> data = InFile(CutRounded(found.Data));
     if (!data) return Damaged(out);
     out.Data = *data;
-    uint8_t head[IconDirHeader::kBytes];
-    if (data->Size < sizeof head || !bytes_.Read(data->Offset, head, sizeof head)) return Damaged(out);
-    IconDirHeader header = IconDirHeader::Load(head);
+    uint32_t got = bytes_.ReadSome(data->Offset, record_.data(), std::min(data->Size, kRecordRoom));
+    if (got < IconDirHeader::kBytes) return Damaged(out);
+    IconDirHeader header = IconDirHeader::Load(record_.data());
     if (header.Reserved != 0 ||
         (header.Type != uint16_t(ContainerType::Icon) && header.Type != uint16_t(ContainerType::Cursor)))
       return Damaged(out);
-    uint32_t recordBytes = uint32_t(header.Count) * uint32_t(GroupDirEntry::kBytes);
-    if (recordBytes > data->Size - sizeof head) return Damaged(out);
-    if (recordBytes > budget_) return false;
-    budget_ -= recordBytes;
-    std::vector<uint8_t> record(recordBytes);
-    if (!bytes_.Read(uint64_t(data->Offset) + sizeof head, record.data(), recordBytes)) return Damaged(out);
+    uint32_t entryBytes = uint32_t(header.Count) * uint32_t(GroupDirEntry::kBytes);
+    if (entryBytes > data->Size - IconDirHeader::kBytes) return Damaged(out);
+    if (entryBytes > budget_) return false;
+    budget_ -= entryBytes;
+    uint32_t recordBytes = uint32_t(IconDirHeader::kBytes) + entryBytes;
+    if (recordBytes > got) {
+      if (record_.size() < recordBytes) record_.resize(recordBytes);
+      if (!bytes_.Read(uint64_t(data->Offset) + got, record_.data() + got, recordBytes - got)) return Damaged(out);
+    }
+    const uint8_t* entries = record_.data() + IconDirHeader::kBytes;
 
     const std::vector<FoundImage>& images = kind == GroupKind::Cursor ? table_.Cursors : table_.Icons;
     // An image must hold more than a cursor's hotspot.
     uint32_t leastImage = kind == GroupKind::Cursor ? uint32_t(CursorHotspot::kBytes) + 1 : 1;
     bool damaged = false;
+    out.Members.reserve(header.Count);
     for (uint16_t i = 0; i < header.Count; ++i) {
-      GroupDirEntry entry = GroupDirEntry::Load(record.data() + size_t(i) * GroupDirEntry::kBytes);
+      GroupDirEntry entry = GroupDirEntry::Load(entries + size_t(i) * GroupDirEntry::kBytes);
       const FoundImage* image = Find(images, entry.Id, out.Language);
       if (image == nullptr) {
         ++out.MissingImages;
@@ -78,18 +85,23 @@ class GroupAssembly {
   }
 
  private:
+  // A record is read with room for 16 entries: one read for all but large groups. What
+  // the room reads past a small record is not counted, as each group's read holds little.
+  static constexpr uint32_t kRecordRoom = IconDirHeader::kBytes + 16 * GroupDirEntry::kBytes;
+
   // The group's language first, then the neutral one, then the first of that ID.
   static const FoundImage* Find(const std::vector<FoundImage>& images, uint16_t id, uint16_t language) {
-    auto range = std::equal_range(images.begin(), images.end(), FoundImage{id, 0, {}},
-                                  [](const FoundImage& a, const FoundImage& b) { return a.Id < b.Id; });
-    if (range.first == range.second) return nullptr;
-    for (auto it = range.first; it != range.second; ++it) {
+    auto first = std::lower_bound(images.begin(), images.end(), id,
+                                  [](const FoundImage& image, uint16_t wanted) { return image.Id < wanted; });
+    auto end = std::find_if(first, images.end(), [id](const FoundImage& image) { return image.Id != id; });
+    if (first == end) return nullptr;
+    for (auto it = first; it != end; ++it) {
       if (it->Language == language) return &*it;
     }
-    for (auto it = range.first; it != range.second; ++it) {
+    for (auto it = first; it != end; ++it) {
       if (it->Language == 0) return &*it;
     }
-    return &*range.first;
+    return &*first;
   }
 
   // NE lengths are rounded up: the last resource may run past the end by its padding.
@@ -113,6 +125,7 @@ class GroupAssembly {
   ResourceTable& table_;
   uint32_t fileSize_;
   uint32_t budget_;
+  std::vector<uint8_t> record_;  // the record last read
 };
 
 }  // namespace
@@ -120,17 +133,19 @@ class GroupAssembly {
 ProgramHeader FindProgramHeader(const ByteSource& bytes, uint32_t& at) {
   uint32_t fileSize = ReadableSize(bytes);
   uint8_t dos[DosHeader::kBytes];
-  if (!bytes.Read(0, dos, 2) || LoadLe16(dos) != DosHeader::kMagic) return ProgramHeader::None;
+  uint32_t got = bytes.ReadSome(0, dos, sizeof dos);
+  if (got < 2 || LoadLe16(dos) != DosHeader::kMagic) return ProgramHeader::None;
   // A stub too short to point anywhere, or pointing outside the file, is a DOS program's.
-  if (!bytes.Read(0, dos, sizeof dos)) return ProgramHeader::None;
+  if (got < sizeof dos) return ProgramHeader::None;
   uint32_t next = DosHeader::Load(dos).NewHeader;
   if (next < DosHeader::kBytes || next >= fileSize) return ProgramHeader::None;
   // NE's signature is two bytes, PE's four, and a file may end after two. Recognition
-  // reads the file as if it had no end, so each part is read on its own.
+  // reads the file as if it had no end, so the read stops where the file does.
   uint8_t signature[4] = {};
-  if (!bytes.Read(next, signature, 2)) return ProgramHeader::None;
+  got = bytes.ReadSome(next, signature, sizeof signature);
+  if (got < 2) return ProgramHeader::None;
   at = next;
-  if (bytes.Read(next + 2, signature + 2, 2) && LoadLe32(signature) == kPeSignature) return ProgramHeader::Pe;
+  if (got == sizeof signature && LoadLe32(signature) == kPeSignature) return ProgramHeader::Pe;
   return LoadLe16(signature) == kNeSignature ? ProgramHeader::Ne : ProgramHeader::None;
 }
 

@@ -1,7 +1,9 @@
 #include "container/resource_names.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
-#include <set>
+#include <numeric>
 #include <tuple>
 
 #include "platform/file.h"
@@ -29,14 +31,9 @@ void AppendDecimal(Text& out, uint32_t value) {
   for (char c : std::to_string(value)) out += typename Text::value_type(c);
 }
 
-// The group's name or number as wide text that a file name can hold.
-WideText WideLabel(const ResourceName& name) {
+// A group's name as wide text that a file name can hold.
+WideText WideLabel(const std::u16string& text) {
   WideText out;
-  if (!name.Named) {
-    AppendDecimal(out, name.Id);
-    return out;
-  }
-  const std::u16string& text = name.Text;
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
@@ -62,6 +59,15 @@ std::string InHostText<char>(const WideText& text) {
   return platform::NarrowFromWide(text.data(), text.size(), '_');
 }
 
+// The group's number, or its name as InHostText makes WideLabel's.
+template <class CharT>
+std::basic_string<CharT> Label(const ResourceName& name) {
+  std::basic_string<CharT> out;
+  if (name.Named) return InHostText<CharT>(WideLabel(name.Text));
+  AppendDecimal(out, name.Id);
+  return out;
+}
+
 template <class CharT>
 std::basic_string<CharT> Folded(std::basic_string<CharT> text) {
   for (CharT& c : text) {
@@ -70,23 +76,52 @@ std::basic_string<CharT> Folded(std::basic_string<CharT> text) {
   return text;
 }
 
-template <class CharT>
-std::basic_string<CharT> Ascii(std::string_view text) {
-  return std::basic_string<CharT>(text.begin(), text.end());
-}
-
-using NameKey = std::tuple<GroupKind, bool, uint16_t, std::u16string>;
-NameKey KeyOf(const ResourceGroup& group) { return {group.Kind, group.Name.Named, group.Name.Id, group.Name.Text}; }
-
-// Which names of a kind come in more than one language.
-std::set<NameKey> NamesInSeveralLanguages(const std::vector<ResourceGroup>& groups) {
-  std::map<NameKey, uint16_t> firstLanguage;
-  std::set<NameKey> several;
-  for (const ResourceGroup& group : groups) {
-    auto [at, added] = firstLanguage.emplace(KeyOf(group), group.Language);
-    if (!added && at->second != group.Language) several.insert(at->first);
+// Which groups have a name that its kind has in more than one language: the groups sorted
+// by kind and name, each run of one name read for a second language.
+std::vector<bool> NamesInSeveralLanguages(const std::vector<ResourceGroup>& groups) {
+  auto key = [&groups](uint32_t g) {
+    const ResourceGroup& group = groups[g];
+    return std::tie(group.Kind, group.Name.Named, group.Name.Id, group.Name.Text);
+  };
+  std::vector<uint32_t> order(groups.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+  std::vector<bool> several(groups.size());
+  for (size_t first = 0, end = 0; first < order.size(); first = end) {
+    bool languages = false;
+    for (end = first + 1; end < order.size() && key(order[end]) == key(order[first]); ++end)
+      languages = languages || groups[order[end]].Language != groups[order[first]].Language;
+    for (size_t i = first; languages && i < end; ++i) several[order[i]] = true;
   }
   return several;
+}
+
+// Whether two groups of a kind may have labels that match, case aside. Labels whose
+// hashes differ do not; sorted hashes tell it, and spare most files the map below.
+template <class Text>
+bool LabelsMayMeet(const std::vector<ResourceGroup>& groups, const std::vector<Text>& labels) {
+  std::vector<size_t> hashes(labels.size());
+  for (size_t g = 0; g < labels.size(); ++g) hashes[g] = std::hash<Text>()(Folded(labels[g])) ^ size_t(groups[g].Kind);
+  std::sort(hashes.begin(), hashes.end());
+  return std::adjacent_find(hashes.begin(), hashes.end()) != hashes.end();
+}
+
+// Gives "~2", "~3", and so on to each label that matches an earlier one of its kind.
+template <class Text>
+void NumberRepeatedLabels(const std::vector<ResourceGroup>& groups, std::vector<Text>& labels) {
+  using CharT = typename Text::value_type;
+  // Per kind, the folded labels given so far and the next number to try after each.
+  std::map<std::pair<GroupKind, Text>, uint32_t> taken;
+  for (size_t g = 0; g < labels.size(); ++g) {
+    auto [at, fresh] = taken.emplace(std::make_pair(groups[g].Kind, Folded(labels[g])), 2);
+    if (fresh) continue;
+    Text unique;
+    do {
+      unique = labels[g] + CharT('~');
+      AppendDecimal(unique, at->second++);
+    } while (!taken.emplace(std::make_pair(groups[g].Kind, Folded(unique)), 2).second);
+    labels[g] = std::move(unique);
+  }
 }
 
 }  // namespace
@@ -106,40 +141,30 @@ std::string_view GroupExtension(GroupKind kind) {
 template <class CharT>
 std::vector<GroupNames<CharT>> NameGroups(const std::vector<ResourceGroup>& groups, TextView<CharT> base) {
   using Text = std::basic_string<CharT>;
-  std::set<NameKey> several = NamesInSeveralLanguages(groups);
-  // Per kind, the folded labels given so far and the next number to try after each.
-  std::map<std::pair<GroupKind, Text>, uint32_t> taken;
-  std::vector<GroupNames<CharT>> names;
-  names.reserve(groups.size());
+  std::vector<bool> several = NamesInSeveralLanguages(groups);
+  std::vector<Text> labels(groups.size());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    labels[g] = Label<CharT>(groups[g].Name);
+    if (several[g]) {
+      labels[g] += CharT('-');
+      AppendDecimal(labels[g], groups[g].Language);
+    }
+  }
+  if (LabelsMayMeet(groups, labels)) NumberRepeatedLabels(groups, labels);
+
+  std::vector<GroupNames<CharT>> names(groups.size());
   const CharT separator = CharT(platform::kSeparator);
-  for (const ResourceGroup& group : groups) {
-    Text label = InHostText<CharT>(WideLabel(group.Name));
-    if (several.count(KeyOf(group)) != 0) {
-      label += CharT('-');
-      AppendDecimal(label, group.Language);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    GroupNames<CharT>& n = names[g];
+    n.Stem.reserve(base.size() + 1 + labels[g].size());
+    n.Stem.append(base.data(), base.size()).append(1, CharT('_')).append(labels[g]);
+    if (groups[g].Kind != GroupKind::Animated) {
+      constexpr std::string_view kImages = "images";
+      std::string_view kind = groups[g].Kind == GroupKind::Icon ? "icon " : "cursor ";
+      n.ImageStem.reserve(kImages.size() + 1 + kind.size() + labels[g].size() + 1 + n.Stem.size());
+      n.ImageStem.append(kImages.begin(), kImages.end()).append(1, separator).append(kind.begin(), kind.end());
+      n.ImageStem.append(labels[g]).append(1, separator).append(n.Stem);
     }
-    auto [at, fresh] = taken.emplace(std::make_pair(group.Kind, Folded(label)), 2);
-    if (!fresh) {
-      Text unique;
-      do {
-        unique = label + CharT('~');
-        AppendDecimal(unique, at->second++);
-      } while (!taken.emplace(std::make_pair(group.Kind, Folded(unique)), 2).second);
-      label = unique;
-    }
-    GroupNames<CharT> n;
-    n.Stem.assign(base.data(), base.size());
-    n.Stem += CharT('_');
-    n.Stem += label;
-    if (group.Kind != GroupKind::Animated) {
-      n.ImageStem = Ascii<CharT>("images");
-      n.ImageStem += separator;
-      n.ImageStem += Ascii<CharT>(group.Kind == GroupKind::Icon ? "icon " : "cursor ");
-      n.ImageStem += label;
-      n.ImageStem += separator;
-      n.ImageStem += n.Stem;
-    }
-    names.push_back(std::move(n));
   }
   return names;
 }

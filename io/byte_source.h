@@ -2,9 +2,12 @@
 // images run alike over a listed file and over bytes held in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "io/positioned_io.h"
 #include "platform/file.h"
 
 namespace zeb {
@@ -18,10 +21,24 @@ class ByteSource {
   // The `size` bytes from `offset` on, as a source of their own; empty past the end.
   ByteSource Slice(uint64_t offset, uint64_t size) const;
   // True when all `count` bytes at `position` were read.
-  bool Read(uint64_t position, void* out, uint32_t count) const;
+  bool Read(uint64_t position, void* out, uint32_t count) const {
+    if (position > size_ || count > size_ - position) return false;
+    return count == 0 || ReadSome(position, out, count) == count;
+  }
   // Up to `count` bytes at `position` in one read: fewer where the source ends, none when
-  // the read fails. The count read.
-  uint32_t ReadSome(uint64_t position, void* out, uint32_t count) const;
+  // the read fails. The count read. Both are inline: a program's listing is mostly such
+  // reads, and a call level around each one cost it a few percent.
+  uint32_t ReadSome(uint64_t position, void* out, uint32_t count) const {
+    if (position >= size_) return 0;
+    uint32_t want = uint32_t(std::min<uint64_t>(count, size_ - position));
+    uint64_t at = base_ + position;
+    if (memory_ != nullptr) {
+      std::memcpy(out, memory_ + at, want);
+      return want;
+    }
+    if (at > kMostReachable) return 0;
+    return uint32_t(platform::PositionedRead(file_, out, want, at));
+  }
 
  private:
   ByteSource(const uint8_t* memory, platform::FileHandle file, uint64_t base, uint64_t size)

@@ -99,7 +99,7 @@ Outcome WriteEntry(platform::FileHandle container, platform::FileHandle destinat
                    const ListedEntry& listed, CopySink sink) {
   const ImageEntry& entry = listed.Image;
   if (listed.AsPng && !IsPng(entry.Kind)) return WritePng(container, destination, entry, sink);
-  if (IsGroup(entry.Kind)) return WriteGroupFile(container, destination, *catalog.Groups[entry.Group].File, sink);
+  if (IsGroup(entry.Kind)) return WriteGroupFile(container, destination, catalog.GroupFile(entry), sink);
   uint32_t dataPosition = 0;
   if (!IsStoredWhole(entry.Kind)) {
     ContainerType type = entry.Kind == EntryKind::CursorDib ? ContainerType::Cursor : ContainerType::Icon;
@@ -154,7 +154,7 @@ Outcome TestEntry(platform::FileHandle container, const Catalog<CharT>& catalog,
   }
   // A group's directory is made anew; its images are what can be damaged.
   std::vector<FileSpan> images = {{entry.Dir.ImageOffset, entry.Dir.BytesInRes}};
-  if (IsGroup(entry.Kind)) images = catalog.Groups[entry.Group].File->Images;
+  if (IsGroup(entry.Kind)) images = catalog.GroupFile(entry).Images;
   for (const FileSpan& image : images) {
     ImageCheck check(image.Size);
     CopyResult read = ReadRange(
