@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "container/icon_format.h"
+#include "reading/settings.h"
 
 namespace zeb::bench {
 
@@ -37,6 +38,8 @@ test::FixtureImage SmallImage(uint32_t width, uint32_t height) {
   return image;
 }
 }  // namespace
+
+uint32_t ListedEntries(uint32_t images) { return CurrentSettings().PngFolder ? 2 * images : images; }
 
 const fs::path& ScratchFolder() {
   static Scratch scratch;

@@ -15,6 +15,11 @@ namespace zeb::bench {
 constexpr uint32_t kMostImages = 65535;
 constexpr uint32_t kGrowthFrom = 8192;
 
+// The entries that listing a container of `images` images hands out under the plug-in's
+// settings, which the bench process keeps at their defaults: each image again in the png
+// folder when that is on.
+uint32_t ListedEntries(uint32_t images);
+
 // A folder that lives for the whole benchmark run.
 const std::filesystem::path& ScratchFolder();
 
