@@ -39,6 +39,15 @@ std::filesystem::path ReplacingImageFile();
 // The name that image has in a container called `containerStem`.ico.
 std::string ReplacedEntryName(const std::string& containerStem);
 
+// An icon of 32-bit DIB images, one of each side, each an anti-aliased disc shaded by a
+// gradient and transparent around it, as an icon's pictures are; beside it, each image's
+// pixels as a PNG's rows: top-down RGBA, a filter byte 0 before each row.
+struct IconOfPictures {
+  std::filesystem::path Path;
+  std::vector<std::vector<uint8_t>> PngRows;
+};
+const IconOfPictures& IconOfDiscs(const std::vector<uint32_t>& sides);
+
 // An animated cursor of `count` frames, each a one-image 32-pixel 32-bit cursor, with a
 // "rate" chunk; the frames' data offsets and the size of each frame.
 struct AniOfFrames {
