@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
 #include "container/icon_format.h"
+#include "reading/settings.h"
 
 namespace zeb::bench {
 
@@ -37,6 +42,8 @@ test::FixtureImage SmallImage(uint32_t width, uint32_t height) {
   return image;
 }
 }  // namespace
+
+uint32_t ListedEntries(uint32_t images) { return CurrentSettings().PngFolder ? 2 * images : images; }
 
 const fs::path& ScratchFolder() {
   static Scratch scratch;
@@ -96,6 +103,48 @@ fs::path ReplacingImageFile() {
 
 std::string ReplacedEntryName(const std::string& containerStem) {
   return containerStem + "_" + std::to_string(kReplacedWidth) + "x" + std::to_string(kReplacedHeight) + "_1bit.ico";
+}
+
+namespace {
+// Pixel (x, y) from the top of a disc of `side`: its colour runs from red at the left to
+// blue at the right and darkens downwards; its edge is anti-aliased over one pixel, and
+// around it every byte is 0, as painting programs leave it.
+std::array<uint8_t, 4> DiscPixel(uint32_t side, uint32_t x, uint32_t y) {
+  double centre = side / 2.0, radius = side / 2.0 - 1;
+  double cover = std::clamp(radius - std::hypot(x + 0.5 - centre, y + 0.5 - centre) + 0.5, 0.0, 1.0);
+  if (cover == 0) return {0, 0, 0, 0};
+  double across = double(x) / side, down = double(y) / side;
+  auto level = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return {level((1 - across) * (1 - down / 2)), level(0.5 - down / 2), level(across * (1 - down / 2)), level(cover)};
+}
+}  // namespace
+
+const IconOfPictures& IconOfDiscs(const std::vector<uint32_t>& sides) {
+  static std::map<std::vector<uint32_t>, IconOfPictures> made;
+  if (auto it = made.find(sides); it != made.end()) return it->second;
+  IconOfPictures icon;
+  std::vector<test::FixtureImage> images;
+  for (uint32_t side : sides) {
+    test::FixtureImage image{test::MakeDib(side, side, 32), test::IconDirBytes(side, side, 32)};
+    std::vector<uint8_t>& rows = icon.PngRows.emplace_back();
+    // The mask stays clear: alpha decides, as in icons of this depth.
+    for (uint32_t y = 0; y < side; ++y) {
+      rows.push_back(0);
+      uint8_t* stored = image.Data.data() + 40 + size_t(side - 1 - y) * side * 4;  // bottom-up
+      for (uint32_t x = 0; x < side; ++x) {
+        std::array<uint8_t, 4> rgba = DiscPixel(side, x, y);
+        rows.insert(rows.end(), rgba.begin(), rgba.end());
+        const uint8_t bgra[4] = {rgba[2], rgba[1], rgba[0], rgba[3]};
+        std::memcpy(stored + size_t(x) * 4, bgra, 4);
+      }
+    }
+    images.push_back(std::move(image));
+  }
+  std::string name = "discs";
+  for (uint32_t side : sides) name += "-" + std::to_string(side);
+  icon.Path = ScratchFolder() / (name + ".ico");
+  test::WriteBytes(icon.Path, test::MakeContainer(ContainerType::Icon, images));
+  return made[sides] = icon;
 }
 
 const AniOfFrames& AnimatedCursor(uint32_t count) {

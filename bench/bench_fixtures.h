@@ -15,6 +15,11 @@ namespace zeb::bench {
 constexpr uint32_t kMostImages = 65535;
 constexpr uint32_t kGrowthFrom = 8192;
 
+// The entries that listing a container of `images` images hands out under the plug-in's
+// settings, which the bench process keeps at their defaults: each image again in the png
+// folder when that is on.
+uint32_t ListedEntries(uint32_t images);
+
 // A folder that lives for the whole benchmark run.
 const std::filesystem::path& ScratchFolder();
 
@@ -33,6 +38,15 @@ std::filesystem::path ContainerOfOneImage(uint32_t bytes);
 std::filesystem::path ReplacingImageFile();
 // The name that image has in a container called `containerStem`.ico.
 std::string ReplacedEntryName(const std::string& containerStem);
+
+// An icon of 32-bit DIB images, one of each side, each an anti-aliased disc shaded by a
+// gradient and transparent around it, as an icon's pictures are; beside it, each image's
+// pixels as a PNG's rows: top-down RGBA, a filter byte 0 before each row.
+struct IconOfPictures {
+  std::filesystem::path Path;
+  std::vector<std::vector<uint8_t>> PngRows;
+};
+const IconOfPictures& IconOfDiscs(const std::vector<uint32_t>& sides);
 
 // An animated cursor of `count` frames, each a one-image 32-pixel 32-bit cursor, with a
 // "rate" chunk; the frames' data offsets and the size of each frame.

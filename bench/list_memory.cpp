@@ -42,9 +42,9 @@ int ListAndReport(const char* path) {
   while (handle != nullptr && ReadHeaderExW(handle, record.get()) == 0) ++listed;
   CloseArchive(handle);
   long peak = StatusBytes("VmHWM");
-  std::printf("listed %ld images; peak resident memory %.2f MiB above the baseline of %.2f MiB\n", listed,
+  std::printf("listed %ld entries; peak resident memory %.2f MiB above the baseline of %.2f MiB\n", listed,
               double(peak - baseline) / (1 << 20), double(baseline) / (1 << 20));
-  return listed == zeb::bench::kMostImages ? 0 : 1;
+  return listed == zeb::bench::ListedEntries(zeb::bench::kMostImages) ? 0 : 1;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Listing reads the directory once and 44 bytes of every image. Its floor is one
 // positioned read per image, which the plug-in cannot avoid (the sizes shown come from
-// the images themselves).
+// the images themselves). With the png folder on, as the plug-in's defaults have it, each
+// image is listed twice, its PNG's size taken from the same 44 bytes: the floor is the
+// same reads.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,9 +19,9 @@ namespace {
 
 // Open, every header, close.
 template <class Open, class Record, wcx::Handle (*OpenCall)(Open*), int (*Next)(wcx::Handle, Record*), class Path>
-Side Listing(Path path, uint32_t count) {
+Side Listing(Path path, uint32_t images) {
   auto record = std::make_shared<Record>();
-  return {[path, count, record]() mutable {
+  return {[path, images, record]() mutable {
     Open open{};
     open.ArcName = path.data();
     wcx::Handle h = OpenCall(&open);
@@ -27,7 +29,7 @@ Side Listing(Path path, uint32_t count) {
     uint32_t listed = 0;
     while (Next(h, record.get()) == 0) ++listed;
     CloseArchive(h);
-    if (listed != count) throw std::runtime_error("listing ended early");
+    if (listed != ListedEntries(images)) throw std::runtime_error("listing handed out other entries than expected");
   }};
 }
 

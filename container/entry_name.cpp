@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/file.h"
 
@@ -57,22 +58,23 @@ TextView<CharT> EntryNameBase(const CharT* containerPath) {
 }
 
 namespace {
-// Formatting by hand: snprintf was a tenth of the time a listing takes.
-char* Append(char* out, const char* text) {
-  while (*text != 0) *out++ = *text++;
-  return out;
+// Formatting by hand: snprintf was a tenth of the time a listing takes. Every piece is a
+// literal, copied at its known length.
+template <size_t N>
+char* Append(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
 }
 
 char* AppendDecimal(char* out, uint32_t value, uint32_t leastDigits = 1) {
-  char digits[10];
-  uint32_t n = 0;
-  do {
-    digits[n++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (uint32_t pad = n; pad < leastDigits && pad < 10; ++pad) *out++ = '0';
-  while (n > 0) *out++ = digits[--n];
-  return out;
+  static constexpr uint32_t kPowersOfTen[] = {10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  uint32_t digits = 1;
+  while (digits < 10 && value >= kPowersOfTen[digits - 1]) ++digits;
+  if (digits < leastDigits) digits = leastDigits < 10 ? leastDigits : 10;
+  // Written from the last digit back, the padding as the zeros left when the value runs out.
+  char* end = out + digits;
+  for (char* digit = end; digit != out; value /= 10) *--digit = char('0' + value % 10);
+  return end;
 }
 }  // namespace
 
@@ -82,36 +84,33 @@ uint32_t FrameDigits(size_t frameCount) {
   return digits < 3 ? 3 : digits;
 }
 
-EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits, bool asPng) {
-  EntrySuffix suffix;
+namespace {
+char* WriteSuffix(char* out, const ImageEntry& e, uint32_t frameDigits, bool asPng) {
   if (IsGroup(e.Kind) || e.Kind == EntryKind::AnimatedResource) {
-    const char* extension = e.Kind == EntryKind::IconGroup     ? ".ico"
-                            : e.Kind == EntryKind::CursorGroup ? ".cur"
-                                                               : ".ani";
-    *Append(suffix.Text, extension) = 0;
-    return suffix;
+    return Append(out, e.Kind == EntryKind::IconGroup ? ".ico" : e.Kind == EntryKind::CursorGroup ? ".cur" : ".ani");
   }
   if (IsFrame(e.Kind)) {
-    char* out = AppendDecimal(Append(suffix.Text, "_frame_"), e.Frame, frameDigits);
-    *Append(out, e.Kind == EntryKind::CursorFrame ? ".cur" : ".ico") = 0;
-    return suffix;
+    out = AppendDecimal(Append(out, "_frame_"), e.Frame, frameDigits);
+    return Append(out, e.Kind == EntryKind::CursorFrame ? ".cur" : ".ico");
   }
-  char* out = Append(suffix.Text, "_");
+  out = Append(out, "_");
   out = Append(AppendDecimal(out, e.Width), "x");
   out = Append(AppendDecimal(out, e.Height), "_");
   out = Append(AppendDecimal(out, e.Depth), "bit");
   switch (e.Kind) {
     case EntryKind::IconDib:
-      out = Append(out, asPng ? ".png" : ".ico");
-      break;
+      return Append(out, asPng ? ".png" : ".ico");
     case EntryKind::CursorDib:
-      out = Append(out, asPng ? ".png" : ".cur");
-      break;
+      return Append(out, asPng ? ".png" : ".cur");
     default:
-      out = Append(AppendDecimal(Append(out, "_"), e.PngOrdinal), ".png");
-      break;
+      return Append(AppendDecimal(Append(out, "_"), e.PngOrdinal), ".png");
   }
-  *out = 0;
+}
+}  // namespace
+
+EntrySuffix FormatEntrySuffix(const ImageEntry& e, uint32_t frameDigits, bool asPng) {
+  EntrySuffix suffix;
+  suffix.Length = size_t(WriteSuffix(suffix.Text, e, frameDigits, asPng) - suffix.Text);
   return suffix;
 }
 
@@ -122,9 +121,8 @@ size_t ComposeEntryName(TextView<CharT> base, std::string_view suffix, CharT* ou
   size_t suffixLength = suffix.size() < room ? suffix.size() : room;
   size_t baseLength = base.size();
   if (baseLength + suffixLength > room) baseLength = CharacterBoundary(base, room - suffixLength);
-  CharT* end = std::copy_n(base.data(), baseLength, out);
-  end = std::transform(suffix.data(), suffix.data() + suffixLength, end,
-                       [](char c) { return static_cast<CharT>(static_cast<unsigned char>(c)); });
+  // The suffix is ASCII: each character widens as it is.
+  CharT* end = std::copy_n(suffix.data(), suffixLength, std::copy_n(base.data(), baseLength, out));
   *end = 0;
   return size_t(end - out);
 }

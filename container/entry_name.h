@@ -34,7 +34,8 @@ TextView<CharT> EntryNameBase(const CharT* containerPath);
 // the heap: handing out a header must not fail for want of memory.
 struct EntrySuffix {
   char Text[64];
-  operator std::string_view() const { return Text; }
+  size_t Length = 0;
+  operator std::string_view() const { return {Text, Length}; }
 };
 EntrySuffix FormatEntrySuffix(const ImageEntry& entry, uint32_t frameDigits = 0, bool asPng = false);
 
