@@ -110,13 +110,11 @@ def write_many_images(args):
 
 
 class Tools:
-    def __init__(self, host, plugin):
-        self.host = host
-        self.plugin = plugin
+    def __init__(self, host, plugin, ini):
+        self.host = [host] + ([f"--ini={ini}"] if ini else []) + [plugin]
 
     def names(self, container):
-        listed = subprocess.run([self.host, self.plugin, "list", container], check=True, capture_output=True,
-                                text=True).stdout
+        listed = subprocess.run(self.host + ["list", container], check=True, capture_output=True, text=True).stdout
         return [line.split("\t")[0] for line in listed.splitlines()]
 
 
@@ -212,6 +210,7 @@ def main():
         command = commands.add_parser(name)
         command.add_argument("--host", required=True)
         command.add_argument("--plugin", required=True)
+        command.add_argument("--ini", help="the settings file wcxhost hands the plug-in")
         command.add_argument("--reference", required=True)
         if name == "extracted":
             command.add_argument("folder")
@@ -225,7 +224,7 @@ def main():
         return clipboard(args)
     if args.command == "many-images":
         return write_many_images(args)
-    tools = Tools(args.host, args.plugin)
+    tools = Tools(args.host, args.plugin, args.ini)
     check = {"extracted": check_extracted, "deleted": check_deleted, "packed": check_packed}[args.command]
     try:
         check(args, tools)

@@ -104,7 +104,12 @@ trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 e2e() { "$python" "$here/e2e.py" "$@"; }
-check() { e2e "$1" --host "$wcxhost" --plugin "$plugin" "${@:2}"; }
+# Every session but the last finds a wcx.ini in its configuration folder that turns the png
+# folder off, which Double Commander hands the plug-in; the references are made with it too.
+png_off=$tmp/png-off.ini
+printf '[ZEB]\nPngFolder=0\n' >"$png_off"
+host() { "$wcxhost" --ini="$png_off" "$plugin" "$@"; }
+check() { e2e "$1" --host "$wcxhost" --plugin "$plugin" --ini "$png_off" "${@:2}"; }
 
 # wait_for WHAT COMMAND...: runs COMMAND until it succeeds, for at most $limit seconds;
 # an error shown meanwhile fails the run, unless $error_expected is set.
@@ -180,7 +185,7 @@ confirm() {
   press "$dialog" Return
 }
 
-entries() { "$wcxhost" "$plugin" list "$1" | cut -f 1; }
+entries() { host list "$1" | cut -f 1; }
 
 screenshot() {
   import -window "$main" "$shots/$1"
@@ -236,45 +241,45 @@ touch -d '2024-05-01 12:00:00 UTC' "$user/containers/app.ico" "$user/containers/
 cp -p "$user/containers/app.ico" "$user/containers/hand.cur" "$ref/"
 mapfile -t app_entries < <(entries "$ref/app.ico")
 mapfile -t hand_entries < <(entries "$ref/hand.cur")
-"$wcxhost" "$plugin" extract "$ref/app.ico" "$ref/extracted" >/dev/null
-"$wcxhost" "$plugin" extract "$ref/hand.cur" "$ref/extracted" >/dev/null
+host extract "$ref/app.ico" "$ref/extracted" >/dev/null
+host extract "$ref/hand.cur" "$ref/extracted" >/dev/null
 doomed=${app_entries[1]} # a DIB image between two others
 # Entry names come from the container's file name: the copies keep it, in folders of their own.
 mkdir "$ref/deleted" "$ref/packed"
 cp -p "$ref/app.ico" "$ref/deleted/"
-"$wcxhost" "$plugin" delete "$ref/deleted/app.ico" "$doomed"
+host delete "$ref/deleted/app.ico" "$doomed"
 cp -p "$ref/deleted/app.ico" "$ref/packed/"
-"$wcxhost" "$plugin" pack "$ref/packed/app.ico" "$user/to-pack" other32.ico
+host pack "$ref/packed/app.ico" "$user/to-pack" other32.ico
 mapfile -t deleted_entries < <(entries "$ref/deleted/app.ico")
 mapfile -t packed_entries < <(entries "$ref/packed/app.ico")
 mapfile -t big_entries < <(entries "$user/large/big.ico")
 mapfile -t pointer_entries < <(entries "$user/large/pointer.cur")
-"$wcxhost" "$plugin" extract "$user/large/big.ico" "$ref/large" >/dev/null
+host extract "$user/large/big.ico" "$ref/large" >/dev/null
 
 # The animated cursor: copied out, a frame deleted (its steps go too), and a copied-out
 # frame packed back in, where it replaces the frame now listed under its name.
 mkdir -p "$animated/anim" "$animated/anim-out" "$ref/anim/extracted" "$ref/anim/deleted" "$ref/anim/packed"
-"$wcxhost" "$plugin" pack "$animated/anim/busy.ani" "$tmp/frames" f0.cur f1.cur f2.cur >/dev/null
+host pack "$animated/anim/busy.ani" "$tmp/frames" f0.cur f1.cur f2.cur >/dev/null
 touch -d '2024-05-01 12:00:00 UTC' "$animated/anim/busy.ani"
 cp -p "$animated/anim/busy.ani" "$ref/anim/"
 mapfile -t busy_entries < <(entries "$ref/anim/busy.ani")
 [[ ${busy_entries[*]} == "busy_frame_000.cur busy_frame_001.cur busy_frame_002.cur" ]] ||
   fail "the animated cursor lists ${busy_entries[*]}"
-"$wcxhost" "$plugin" extract "$ref/anim/busy.ani" "$ref/anim/extracted" >/dev/null
+host extract "$ref/anim/busy.ani" "$ref/anim/extracted" >/dev/null
 for i in 0 1 2; do
   cmp -s "$tmp/frames/f$i.cur" "$ref/anim/extracted/busy_frame_00$i.cur" || fail "frame $i does not come out whole"
 done
 cp -p "$ref/anim/busy.ani" "$ref/anim/deleted/"
-"$wcxhost" "$plugin" delete "$ref/anim/deleted/busy.ani" busy_frame_001.cur
+host delete "$ref/anim/deleted/busy.ani" busy_frame_001.cur
 cp -p "$ref/anim/deleted/busy.ani" "$ref/anim/packed/"
-"$wcxhost" "$plugin" pack "$ref/anim/packed/busy.ani" "$ref/anim/extracted" busy_frame_001.cur
+host pack "$ref/anim/packed/busy.ani" "$ref/anim/extracted" busy_frame_001.cur
 
 # The icon library: a group and an image of it copied out, and a delete refused.
 mkdir -p "$library/lib" "$library/lib-out" "$ref/lib/extracted"
 "$writer" "$library/lib/set.icl"
 touch -d '2024-05-01 12:00:00 UTC' "$library/lib/set.icl"
 cp -p "$library/lib/set.icl" "$ref/lib/"
-"$wcxhost" "$plugin" extract "$ref/lib/set.icl" "$ref/lib/extracted" >/dev/null
+host extract "$ref/lib/set.icl" "$ref/lib/extracted" >/dev/null
 mapfile -t set_entries < <(entries "$ref/lib/set.icl")
 [[ ${set_entries[*]:0:3} == "set_FOLDER.ico set_3.cur images/icon FOLDER/set_FOLDER_16x16_4bit.ico" ]] ||
   fail "the icon library lists ${set_entries[*]}"
@@ -286,6 +291,7 @@ wait_for "display from Xvfb" grep -q . "$tmp/display"
 DISPLAY=:$(head -n 1 "$tmp/display")
 export DISPLAY
 sed "s|@PLUGIN@|$plugin|" "$here/doublecmd.xml" >"$tmp/config/doublecmd.xml"
+cp "$png_off" "$tmp/config/wcx.ini"
 say "Double Commander $(dpkg-query -W -f='${Version}' doublecmd-gtk 2>/dev/null) on display $DISPLAY with ${plugin#"$root"/}"
 # A clean environment: no desktop session, the English texts, dates in UTC.
 env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
