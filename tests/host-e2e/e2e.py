@@ -4,7 +4,7 @@ the checks of what Double Commander left on disk.
 
 Each check compares the host's result with the same operation done by wcxhost on a copy
 (same plug-in, byte for byte), and with what the plug-in promises, read from the
-containers' own bytes and from icotool.
+containers' own bytes, from icotool and from ImageMagick.
 """
 import argparse
 import os
@@ -110,13 +110,11 @@ def write_many_images(args):
 
 
 class Tools:
-    def __init__(self, host, plugin):
-        self.host = host
-        self.plugin = plugin
+    def __init__(self, host, plugin, ini):
+        self.host = [host] + ([f"--ini={ini}"] if ini else []) + [plugin]
 
     def names(self, container):
-        listed = subprocess.run([self.host, self.plugin, "list", container], check=True, capture_output=True,
-                                text=True).stdout
+        listed = subprocess.run(self.host + ["list", container], check=True, capture_output=True, text=True).stdout
         return [line.split("\t")[0] for line in listed.splitlines()]
 
 
@@ -198,6 +196,52 @@ def check_packed(args, tools):
     print(f"packed: {replaced} replaced, {len(after)} images in key order: {', '.join(names)}")
 
 
+def rgba_pixels(path):
+    """ImageMagick's reading of an image as straight 8-bit RGBA, colours zeroed where alpha is
+    0 (they are free there)."""
+    pixels = bytearray(subprocess.run(["convert", path, "-depth", "8", "RGBA:-"], check=True,
+                                      capture_output=True).stdout)
+    for i in range(3, len(pixels), 4):
+        if pixels[i] == 0:
+            pixels[i - 3:i] = b"\0\0\0"
+    return bytes(pixels)
+
+
+def png_header(data):
+    """Width, height, bit depth and colour type of a PNG file; None for another file."""
+    if not data.startswith(b"\x89PNG\r\n\x1a\n") or data[12:16] != b"IHDR":
+        return None
+    return struct.unpack_from(">IIBB", data, 16)
+
+
+def check_png_folder(args, tools):
+    """The png folder's files, each image again as wcxhost writes it: a PNG image as stored, a
+    DIB image as an 8-bit RGBA PNG of the pixels that ImageMagick reads in the container."""
+    _, images = read_container(args.container)
+    prefix = "png/"
+    names = [name[len(prefix):] for name in tools.names(args.container) if name.startswith(prefix)]
+    expect(len(names) == len(images), f"wcxhost lists {len(names)} PNG files for {len(images)} images")
+    present = sorted(os.listdir(args.folder))
+    expect(present == sorted(names), f"the host copied out {present}, the png folder lists {sorted(names)}")
+    mtime = os.stat(args.container).st_mtime_ns
+    depths = []
+    for index, (name, image) in enumerate(zip(names, images)):
+        path = os.path.join(args.folder, name)
+        written = read_bytes(path)
+        expect(written == read_bytes(os.path.join(args.reference, name)), f"{name}: unlike wcxhost's extraction")
+        expect(os.stat(path).st_mtime_ns == mtime, f"{name}: its time is not the container's")
+        if image.is_png:
+            expect(written == image.data, f"{name}: not the PNG image as stored")
+            continue
+        width, height = (n or 256 for n in image.fields[:2])
+        expect(png_header(written) == (width, height, 8, 6), f"{name}: not an 8-bit RGBA PNG of {width}x{height}")
+        expect(rgba_pixels(path) == rgba_pixels(f"{args.container}[{index}]"),
+               f"{name}: pixels unlike ImageMagick's reading of image {index} of the container")
+        depths.append(struct.unpack_from("<H", image.data, 14)[0])
+    print(f"png folder: {len(names)} files as wcxhost writes them, with the container's time; "
+          f"{len(depths)} DIB images of {', '.join(map(str, depths))} bits as ImageMagick reads them")
+
+
 def main():
     parser = argparse.ArgumentParser()
     commands = parser.add_subparsers(dest="command", required=True)
@@ -208,14 +252,18 @@ def main():
     many = commands.add_parser("many-images")
     many.add_argument("path")
     many.add_argument("count", type=int)
-    for name in ("extracted", "deleted", "packed"):
+    for name in ("extracted", "deleted", "packed", "png-folder"):
         command = commands.add_parser(name)
         command.add_argument("--host", required=True)
         command.add_argument("--plugin", required=True)
+        command.add_argument("--ini", help="the settings file wcxhost hands the plug-in")
         command.add_argument("--reference", required=True)
         if name == "extracted":
             command.add_argument("folder")
             command.add_argument("containers", nargs="+")
+        elif name == "png-folder":
+            command.add_argument("folder")
+            command.add_argument("container")
         else:
             command.add_argument("result")
             command.add_argument("before")
@@ -225,8 +273,9 @@ def main():
         return clipboard(args)
     if args.command == "many-images":
         return write_many_images(args)
-    tools = Tools(args.host, args.plugin)
-    check = {"extracted": check_extracted, "deleted": check_deleted, "packed": check_packed}[args.command]
+    tools = Tools(args.host, args.plugin, args.ini)
+    check = {"extracted": check_extracted, "deleted": check_deleted, "packed": check_packed,
+             "png-folder": check_png_folder}[args.command]
     try:
         check(args, tools)
     except Failure as failure:

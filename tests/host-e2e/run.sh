@@ -8,9 +8,12 @@
 # the other panel opens a cursor. Then, in a session of its own, the same as first with an
 # animated cursor's frames. Last, in another, an icon library (16-bit NE, written by the
 # tests' fixture writer): a group and an image copied out, and a delete that the plug-in
-# refuses, which leaves the file as it was. Every result on disk is checked against the same
-# operation done by wcxhost on a copy, and against what the plug-in promises
-# (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
+# refuses, which leaves the file as it was. These sessions find a wcx.ini in the configuration
+# folder that turns the png folder off. The last session has none: an icon of DIB images of
+# every depth and a PNG image lists the folder, whose files are copied out and compared with
+# ImageMagick's reading of the icon, and a delete in it is refused. Every result on disk is
+# checked against the same operation done by wcxhost on a copy, and against what the plug-in
+# promises (tests/host-e2e/e2e.py). Screenshots go to build/host-e2e/.
 #
 #   tests/host-e2e/run.sh [PLUGIN [WCXHOST [WRITER]]]
 #
@@ -52,8 +55,9 @@ user=$tmp/user # what the panels show
 ref=$tmp/ref   # wcxhost's results of the same operations
 animated=$tmp/animated # the panels of the animated cursor's session
 library=$tmp/library   # and of the icon library's
+pngs=$tmp/pngs         # and of the png folder's
 mkdir -p "$tmp/home" "$tmp/config" "$ref/extracted" "$ref/large" "$user/containers" "$user/extracted" "$user/to-pack" \
-  "$user/large/out"
+  "$user/large/out" "$pngs/icons" "$pngs/icons-out"
 rm -rf "$shots"
 mkdir -p "$shots"
 xvfb=
@@ -104,7 +108,12 @@ trap 'fail "line $LINENO: $BASH_COMMAND"' ERR
 python=/usr/bin/python3
 [[ -x $python ]] || python=python3
 e2e() { "$python" "$here/e2e.py" "$@"; }
-check() { e2e "$1" --host "$wcxhost" --plugin "$plugin" "${@:2}"; }
+# Every session but the last finds a wcx.ini in its configuration folder that turns the png
+# folder off, which Double Commander hands the plug-in; the references are made with it too.
+png_off=$tmp/png-off.ini
+printf '[ZEB]\nPngFolder=0\n' >"$png_off"
+host() { "$wcxhost" --ini="$png_off" "$plugin" "$@"; }
+check() { e2e "$1" --host "$wcxhost" --plugin "$plugin" --ini "$png_off" "${@:2}"; }
 
 # wait_for WHAT COMMAND...: runs COMMAND until it succeeds, for at most $limit seconds;
 # an error shown meanwhile fails the run, unless $error_expected is set.
@@ -122,6 +131,7 @@ wait_for() {
 window_shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 gone_window() { ! window_shown "$1"; }
 first_out() { [[ -n $(find "$1" -type f -print -quit) ]]; }
+same_tree() { diff -r "$1" "$2"; }
 # The progress window of a copy out of a container; it stays while the copy asks something.
 copying='^[0-9]+% Extracting'
 
@@ -180,11 +190,43 @@ confirm() {
   press "$dialog" Return
 }
 
-entries() { "$wcxhost" "$plugin" list "$1" | cut -f 1; }
+entries() { host list "$1" | cut -f 1; }
 
 screenshot() {
   import -window "$main" "$shots/$1"
   say "screenshot ${shots#"$root"/}/$1"
+}
+
+# start_session TITLE LEFT RIGHT: a fresh Double Commander with LEFT (a folder, or a file to
+# put the cursor on) in the active left panel and RIGHT in the other; waits for its window,
+# whose title starts with the folder's name TITLE, and leaves it in $main.
+start_session() {
+  # A clean environment: no desktop session, the English texts, dates in UTC.
+  env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
+    doublecmd --config-dir="$tmp/config" -L "$2" -R "$3" -P L >>"$tmp/doublecmd.log" 2>&1 &
+  dc=$!
+  wait_for "Double Commander window" window_shown "^$1 \\("
+  main=$(xdotool search --onlyvisible --name "^$1 \\(" | head -n 1)
+}
+
+gone() { ! kill -0 "$1" 2>/dev/null; }
+end_session() {
+  press "$main" alt+x
+  wait_for "Double Commander to quit" gone "$dc"
+  dc=
+}
+
+# delete_refused SHOT CONTAINER COPY: F8 on the entry under the cursor, which the host reports
+# refused ("Function not supported"); CONTAINER must still be COPY, byte for byte.
+delete_refused() {
+  press "$main" F8
+  confirm '^Double Commander$'
+  # The deletion stops on the refusal and asks what to do; its first choice, Skip, ends it.
+  error_expected=1 wait_for "the delete refused" window_shown 'Deleting \[Waiting for user response\]$'
+  import -window root "$shots/$1"
+  error_expected=1 confirm '^Double Commander$'
+  error_expected=1 wait_for "the deletion to end" gone_window 'Deleting'
+  cmp -s "$2" "$3" || fail "the refused delete changed ${2##*/}"
 }
 
 # open_and_copy_out SHOT CONTAINER... -- ENTRY...: Enter on the container under the
@@ -227,6 +269,18 @@ open_and_copy_out() {
   icotool -c --cursor -o frames/f0.cur --hotspot-x=5 --hotspot-y=7 art32.png
   icotool -c --cursor -o frames/f1.cur --hotspot-x=5 --hotspot-y=7 flip32.png
   icotool -c --cursor -o frames/f2.cur --hotspot-x=3 --hotspot-y=2 pal16.png
+  # An icon of DIB images of every depth icotool writes, and a PNG image: the colours few
+  # enough for each palette, the transparency all or nothing below 32 bits.
+  few() { convert art256.png -resize "$1x$1" -channel A -threshold 50% +channel -background black -alpha background \
+    -colors "$2" "PNG32:$3"; }
+  convert art256.png -resize 48x48 PNG32:art48.png
+  convert art256.png -resize 40x40 -channel A -threshold 50% +channel PNG32:opaque40.png
+  few 32 200 few32.png
+  few 24 14 few24.png
+  few 16 2 two16.png
+  convert art256.png -resize 64x64 PNG32:art64.png
+  icotool -c -o "$pngs/icons/shades.ico" -b 32 art48.png -b 24 opaque40.png -b 8 few32.png -b 4 few24.png \
+    -b 1 two16.png -r art64.png
 ) || fail "ImageMagick or icotool could not make the containers"
 e2e many-images "$user/large/big.ico" 20000
 cp "$user/containers/hand.cur" "$user/large/pointer.cur"
@@ -236,48 +290,59 @@ touch -d '2024-05-01 12:00:00 UTC' "$user/containers/app.ico" "$user/containers/
 cp -p "$user/containers/app.ico" "$user/containers/hand.cur" "$ref/"
 mapfile -t app_entries < <(entries "$ref/app.ico")
 mapfile -t hand_entries < <(entries "$ref/hand.cur")
-"$wcxhost" "$plugin" extract "$ref/app.ico" "$ref/extracted" >/dev/null
-"$wcxhost" "$plugin" extract "$ref/hand.cur" "$ref/extracted" >/dev/null
+host extract "$ref/app.ico" "$ref/extracted" >/dev/null
+host extract "$ref/hand.cur" "$ref/extracted" >/dev/null
 doomed=${app_entries[1]} # a DIB image between two others
 # Entry names come from the container's file name: the copies keep it, in folders of their own.
 mkdir "$ref/deleted" "$ref/packed"
 cp -p "$ref/app.ico" "$ref/deleted/"
-"$wcxhost" "$plugin" delete "$ref/deleted/app.ico" "$doomed"
+host delete "$ref/deleted/app.ico" "$doomed"
 cp -p "$ref/deleted/app.ico" "$ref/packed/"
-"$wcxhost" "$plugin" pack "$ref/packed/app.ico" "$user/to-pack" other32.ico
+host pack "$ref/packed/app.ico" "$user/to-pack" other32.ico
 mapfile -t deleted_entries < <(entries "$ref/deleted/app.ico")
 mapfile -t packed_entries < <(entries "$ref/packed/app.ico")
 mapfile -t big_entries < <(entries "$user/large/big.ico")
 mapfile -t pointer_entries < <(entries "$user/large/pointer.cur")
-"$wcxhost" "$plugin" extract "$user/large/big.ico" "$ref/large" >/dev/null
+host extract "$user/large/big.ico" "$ref/large" >/dev/null
 
 # The animated cursor: copied out, a frame deleted (its steps go too), and a copied-out
 # frame packed back in, where it replaces the frame now listed under its name.
 mkdir -p "$animated/anim" "$animated/anim-out" "$ref/anim/extracted" "$ref/anim/deleted" "$ref/anim/packed"
-"$wcxhost" "$plugin" pack "$animated/anim/busy.ani" "$tmp/frames" f0.cur f1.cur f2.cur >/dev/null
+host pack "$animated/anim/busy.ani" "$tmp/frames" f0.cur f1.cur f2.cur >/dev/null
 touch -d '2024-05-01 12:00:00 UTC' "$animated/anim/busy.ani"
 cp -p "$animated/anim/busy.ani" "$ref/anim/"
 mapfile -t busy_entries < <(entries "$ref/anim/busy.ani")
 [[ ${busy_entries[*]} == "busy_frame_000.cur busy_frame_001.cur busy_frame_002.cur" ]] ||
   fail "the animated cursor lists ${busy_entries[*]}"
-"$wcxhost" "$plugin" extract "$ref/anim/busy.ani" "$ref/anim/extracted" >/dev/null
+host extract "$ref/anim/busy.ani" "$ref/anim/extracted" >/dev/null
 for i in 0 1 2; do
   cmp -s "$tmp/frames/f$i.cur" "$ref/anim/extracted/busy_frame_00$i.cur" || fail "frame $i does not come out whole"
 done
 cp -p "$ref/anim/busy.ani" "$ref/anim/deleted/"
-"$wcxhost" "$plugin" delete "$ref/anim/deleted/busy.ani" busy_frame_001.cur
+host delete "$ref/anim/deleted/busy.ani" busy_frame_001.cur
 cp -p "$ref/anim/deleted/busy.ani" "$ref/anim/packed/"
-"$wcxhost" "$plugin" pack "$ref/anim/packed/busy.ani" "$ref/anim/extracted" busy_frame_001.cur
+host pack "$ref/anim/packed/busy.ani" "$ref/anim/extracted" busy_frame_001.cur
 
 # The icon library: a group and an image of it copied out, and a delete refused.
 mkdir -p "$library/lib" "$library/lib-out" "$ref/lib/extracted"
 "$writer" "$library/lib/set.icl"
 touch -d '2024-05-01 12:00:00 UTC' "$library/lib/set.icl"
 cp -p "$library/lib/set.icl" "$ref/lib/"
-"$wcxhost" "$plugin" extract "$ref/lib/set.icl" "$ref/lib/extracted" >/dev/null
+host extract "$ref/lib/set.icl" "$ref/lib/extracted" >/dev/null
 mapfile -t set_entries < <(entries "$ref/lib/set.icl")
 [[ ${set_entries[*]:0:3} == "set_FOLDER.ico set_3.cur images/icon FOLDER/set_FOLDER_16x16_4bit.ico" ]] ||
   fail "the icon library lists ${set_entries[*]}"
+
+# The png folder, with the plug-in's defaults: its files copied out, and a delete refused.
+touch -d '2024-05-01 12:00:00 UTC' "$pngs/icons/shades.ico"
+[[ $(icotool -l "$pngs/icons/shades.ico" | sed -E 's/.*--bit-depth=([0-9]+).*/\1/' | paste -sd ' ') == "32 24 8 4 1 32" ]] ||
+  fail "icotool made an icon of other depths"
+mkdir -p "$ref/shades"
+cp -p "$pngs/icons/shades.ico" "$ref/shades/"
+mapfile -t shades_entries < <("$wcxhost" "$plugin" list "$ref/shades/shades.ico" | cut -f 1)
+mapfile -t shades_images < <(printf '%s\n' "${shades_entries[@]}" | grep -v '^png/')
+mapfile -t shades_pngs < <(printf '%s\n' "${shades_entries[@]}" | sed -n 's|^png/||p')
+"$wcxhost" "$plugin" extract "$ref/shades/shades.ico" "$ref/shades" "${shades_pngs[@]/#/png/}" >/dev/null
 
 # --- A private X server and a fresh Double Commander.
 Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
@@ -286,14 +351,9 @@ wait_for "display from Xvfb" grep -q . "$tmp/display"
 DISPLAY=:$(head -n 1 "$tmp/display")
 export DISPLAY
 sed "s|@PLUGIN@|$plugin|" "$here/doublecmd.xml" >"$tmp/config/doublecmd.xml"
+cp "$png_off" "$tmp/config/wcx.ini"
 say "Double Commander $(dpkg-query -W -f='${Version}' doublecmd-gtk 2>/dev/null) on display $DISPLAY with ${plugin#"$root"/}"
-# A clean environment: no desktop session, the English texts, dates in UTC.
-env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
-  doublecmd --config-dir="$tmp/config" -L "$user/containers/hand.cur" -R "$user/extracted" -P L \
-  >"$tmp/doublecmd.log" 2>&1 &
-dc=$!
-wait_for "Double Commander window" window_shown "^containers \\("
-main=$(xdotool search --onlyvisible --name "^containers \\(" | head -n 1)
+start_session containers "$user/containers/hand.cur" "$user/extracted"
 
 # --- The cursor: Enter on it, then every image out to the other panel.
 order=$'app.ico\nhand.cur'
@@ -385,18 +445,11 @@ no_error_shown || fail "Double Commander reported an error at the end of the cop
 diff -r "$ref/large" "$user/large/out" >/dev/null || fail "the large icon's images are unlike wcxhost's extraction"
 say "large icon: all ${#big_entries[@]} images as wcxhost extracts them"
 
-press "$main" alt+x
-gone() { ! kill -0 "$1" 2>/dev/null; }
-wait_for "Double Commander to quit" gone "$dc"
-dc=
+end_session
 
 # --- The animated cursor, in a session of its own: Enter, every frame out, F8 on one,
 # and F5 of a copied-out frame from the other panel.
-env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
-  doublecmd --config-dir="$tmp/config" -L "$animated/anim" -R "$animated/anim-out" -P L >>"$tmp/doublecmd.log" 2>&1 &
-dc=$!
-wait_for "Double Commander window" window_shown "^anim \\("
-main=$(xdotool search --onlyvisible --name "^anim \\(" | head -n 1)
+start_session anim "$animated/anim" "$animated/anim-out"
 order=busy.ani
 cursor_on busy.ani
 press "$main" Return
@@ -406,7 +459,6 @@ cursor_on busy_frame_000.cur
 screenshot animated.png
 press "$main" ctrl+a F5
 confirm '^Copy file\(s\)$'
-same_tree() { diff -r "$1" "$2"; }
 wait_for "the frames extracted" same_tree "$ref/anim/extracted" "$animated/anim-out"
 for i in 0 1 2; do
   [[ $(icotool -l "$animated/anim-out/busy_frame_00$i.cur") == $(icotool -l "$tmp/frames/f$i.cur") ]] ||
@@ -427,18 +479,12 @@ confirm '^Copy file\(s\)$'
 # The host asks before it overwrites an entry of that name: its first choice, Overwrite.
 confirm '^Double Commander$'
 wait_for "the frame packed back" cmp -s "$animated/anim/busy.ani" "$ref/anim/packed/busy.ani"
-press "$main" alt+x
-wait_for "Double Commander to quit" gone "$dc"
-dc=
+end_session
 
 # --- The icon library, in a session of its own: Enter on it, its groups and the images'
 # folder listed, a group copied out, then an image from its group's folder, and F8 on that
 # image, which the host reports refused ("Function not supported") and which changes nothing.
-env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 TZ=UTC \
-  doublecmd --config-dir="$tmp/config" -L "$library/lib" -R "$library/lib-out" -P L >>"$tmp/doublecmd.log" 2>&1 &
-dc=$!
-wait_for "Double Commander window" window_shown "^lib \\("
-main=$(xdotool search --onlyvisible --name "^lib \\(" | head -n 1)
+start_session lib "$library/lib" "$library/lib-out"
 order=set.icl
 cursor_on set.icl
 press "$main" Return
@@ -462,17 +508,35 @@ press "$main" F5
 confirm '^Copy file\(s\)$'
 wait_for "the image copied out" cmp -s "$library/lib-out/set_FOLDER_32x32_4bit.ico" \
   "$ref/lib/extracted/images/icon FOLDER/set_FOLDER_32x32_4bit.ico"
-press "$main" F8
-confirm '^Double Commander$'
-# The deletion stops on the refusal and asks what to do; its first choice, Skip, ends it.
-error_expected=1 wait_for "the delete refused" window_shown 'Deleting \[Waiting for user response\]$'
-import -window root "$shots/refused.png"
-error_expected=1 confirm '^Double Commander$'
-error_expected=1 wait_for "the deletion to end" gone_window 'Deleting'
-cmp -s "$library/lib/set.icl" "$ref/lib/set.icl" || fail "the refused delete changed the icon library"
+delete_refused refused.png "$library/lib/set.icl" "$ref/lib/set.icl"
 [[ $(find "$library/lib-out" -type f | wc -l) == 2 ]] || fail "more than the group and the image came out"
 panel_lists set_FOLDER_16x16_4bit.ico set_FOLDER_32x32_4bit.ico set_FOLDER_48x48_4bit.ico
-press "$main" alt+x
-wait_for "Double Commander to quit" gone "$dc"
-dc=
-say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, .ani included, also with two containers open; an icon library copied out of and its delete refused"
+end_session
+
+# --- The png folder, in a session with no wcx.ini, which leaves the plug-in its defaults:
+# Enter on an icon, which lists its images and the folder, Enter on the folder, every PNG
+# file out to the other panel, and F8 on one of them, which the host reports refused.
+rm "$tmp/config/wcx.ini"
+start_session icons "$pngs/icons" "$pngs/icons-out"
+order=shades.ico
+cursor_on shades.ico
+press "$main" Return
+panel_lists "${shades_images[@]}" png
+order=$shown
+cursor_on png
+press "$main" Return
+panel_lists "${shades_pngs[@]}"
+order=$shown
+cursor_on "${shades_pngs[0]}"
+screenshot png-folder.png
+press "$main" ctrl+a F5
+confirm '^Copy file\(s\)$'
+wait_for "the PNG files copied out" same_tree "$ref/shades/png" "$pngs/icons-out"
+e2e png-folder --host "$wcxhost" --plugin "$plugin" --reference "$ref/shades/png" "$pngs/icons-out" \
+  "$pngs/icons/shades.ico"
+cursor_on "${shades_pngs[2]}"
+delete_refused refused-png.png "$pngs/icons/shades.ico" "$ref/shades/shades.ico"
+same_tree "$ref/shades/png" "$pngs/icons-out" >/dev/null || fail "the refused delete changed the copied-out files"
+panel_lists "${shades_pngs[@]}"
+end_session
+say "passed: listed, extracted, deleted and packed in Double Commander as wcxhost does it, .ani included, also with two containers open; an icon library copied out of and its delete refused; the png folder copied out of, its files ImageMagick's reading of the images, and its delete refused"
