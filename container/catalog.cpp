@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "container/dib_png.h"
 #include "container/icon_directory.h"
 #include "io/positioned_io.h"
 
@@ -52,7 +53,8 @@ bool BuildCatalog(const ByteSource& source, TextView<CharT> nameBase, Catalog<Ch
     }
     uint8_t imageHead[kImageHeadBytes];
     std::memcpy(imageHead, window.data() + (offset - windowStart), kImageHeadBytes);
-    catalog.Entries.push_back(DescribeImage(dir, imageHead, catalog.Type, pngOrdinal));
+    ImageEntry& entry = catalog.Entries.emplace_back(DescribeImage(dir, imageHead, catalog.Type, pngOrdinal));
+    entry.PngSize = IsPng(entry.Kind) ? dir.BytesInRes : DibPngSizeBound(imageHead);
   }
   out = std::move(catalog);
   return true;

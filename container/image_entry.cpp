@@ -1,7 +1,6 @@
 #include "container/image_entry.h"
 
 #include "container/dib_format.h"
-#include "container/dib_png.h"
 #include "container/png_head.h"
 
 namespace zeb {
@@ -34,7 +33,6 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
     PngHead ihdr = PngHead::Load(head + kIhdrDataAt);
     e.Kind = cursor ? EntryKind::CursorPng : EntryKind::IconPng;
     e.UnpackedSize = dir.BytesInRes;
-    e.PngSize = dir.BytesInRes;
     e.Width = ihdr.Width;
     e.Height = ihdr.Height;
     e.Depth = PngDepth(ihdr.ColorType);
@@ -45,7 +43,6 @@ ImageEntry DescribeImage(const IconDirEntry& dir, const uint8_t (&head)[kImageHe
   } else {
     e.Kind = cursor ? EntryKind::CursorDib : EntryKind::IconDib;
     e.UnpackedSize = dir.BytesInRes + uint32_t(OneImageHeader::kBytes);
-    e.PngSize = DibPngSizeBound(head);
     // Read as an info header whatever its size word says.
     DibHeader dib = DibHeader::LoadInfo(head);
     e.Width = uint32_t(dib.Width);

@@ -45,8 +45,9 @@ uint32_t PngDepth(uint8_t colorType);
 struct ImageEntry {
   IconDirEntry Dir;
   uint32_t UnpackedSize = 0;  // the size of the file that extraction writes
-  // Listed for the image as a PNG file: a PNG image's own size, for a DIB image the size
-  // of its PNG with the rows stored, which the PNG made never passes (0: no pixels).
+  // Of an icon or cursor file's image, listed for it as a PNG file: a PNG image's own
+  // size, for a DIB image the size of its PNG with the rows stored, which the PNG made
+  // never passes (0: no pixels).
   uint64_t PngSize = 0;
   EntryKind Kind = EntryKind::IconDib;
   ImageKey Key = 0;
