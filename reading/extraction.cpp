@@ -85,7 +85,8 @@ Outcome WritePng(platform::FileHandle container, platform::FileHandle destinatio
                  CopySink sink) {
   uint64_t at = 0;
   return ConvertToPng(container, entry, [&](const uint8_t* bytes, size_t count) {
-    // Writes are placed by 32-bit positions; no icon's image makes a PNG of 4 GiB.
+    // Writes are placed by 32-bit positions: a PNG file past 4 GiB, which only an image
+    // of nearly that size could make, is refused as a write that fell short.
     if (count > UINT32_MAX || at > UINT32_MAX - count) return CopyResult::WriteShort;
     CopyResult written = WriteChunks(destination, uint32_t(at), bytes, uint32_t(count), sink);
     at += count;
