@@ -155,6 +155,21 @@ void CheckListed(const Bytes& container, ContainerType type, const IconDirEntry&
   Require(listed.NameEnd == end, "an entry name has the wrong extension");
 }
 
+// The sizes the host heard of since the `callsBefore`-th report.
+uint64_t ReportedSince(size_t callsBefore) {
+  uint64_t reported = 0;
+  for (size_t i = callsBefore; i < test::Progress().Calls.size(); ++i) reported += test::Progress().Calls[i].second;
+  return reported;
+}
+
+// Whether the image lies whole in the file and the check, given all of it at once, finds
+// it sound.
+bool IsSoundImage(const Bytes& container, const IconDirEntry& dir) {
+  Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
+  return InRange(container, dir.ImageOffset, dir.BytesInRes) &&
+         CheckImage(data.data(), data.size(), dir.BytesInRes) == ImageFault::None;
+}
+
 void CheckExtraction(const Bytes& container, ContainerType type, const IconDirEntry& dir, const fs::path& target,
                      const std::optional<Bytes>& before, int result, size_t callsBefore, bool reporting, bool faulted) {
   Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA || result == wcx::E_ECREATE ||
@@ -171,11 +186,7 @@ void CheckExtraction(const Bytes& container, ContainerType type, const IconDirEn
   }
   Require(written.has_value(), "a successful extraction wrote no file");
   Require(*written == ExpectedExtract(container, dir, type), "an extracted file does not hold the image");
-  if (reporting) {
-    uint64_t reported = 0;
-    for (size_t i = callsBefore; i < test::Progress().Calls.size(); ++i) reported += test::Progress().Calls[i].second;
-    Require(reported == dir.BytesInRes, "the reported sizes do not add up to the image");
-  }
+  if (reporting) Require(ReportedSince(callsBefore) == dir.BytesInRes, "the reported sizes do not add up to the image");
 }
 
 // A test writes nothing; it passes only an image that lies whole in the file and that the
@@ -188,10 +199,7 @@ void CheckTest(const Bytes& container, const IconDirEntry& dir, int result, size
   bool cancelled = CancelledSince(callsBefore);
   Require(cancelled == (result == wcx::E_EABORTED), "cancelling and E_EABORTED do not go together");
   if (faulted || cancelled) return;
-  bool whole = InRange(container, dir.ImageOffset, dir.BytesInRes);
-  Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
-  bool sound = whole && CheckImage(data.data(), data.size(), dir.BytesInRes) == ImageFault::None;
-  Require((result == wcx::E_SUCCESS) == sound, "the test's verdict is not the check's");
+  Require((result == wcx::E_SUCCESS) == IsSoundImage(container, dir), "the test's verdict is not the check's");
 }
 
 // An entry of the png folder extracted (or tested): a PNG image as at the root, its bytes
@@ -212,7 +220,7 @@ void CheckPngEntry(const Bytes& container, const IconDirEntry& dir, const Listed
   if (faulted || cancelled) return;
   Bytes data = Slice(container, dir.ImageOffset, dir.BytesInRes);
   bool whole = InRange(container, dir.ImageOffset, dir.BytesInRes);
-  bool sound = whole && CheckImage(data.data(), data.size(), dir.BytesInRes) == ImageFault::None;
+  bool sound = IsSoundImage(container, dir);
   bool png = StartsAsPng(container.data() + dir.ImageOffset);
   Require(result == wcx::E_SUCCESS || result == wcx::E_BAD_DATA, "a png folder entry failed without a fault");
   if (png && operation == wcx::PK_EXTRACT) {
@@ -223,9 +231,7 @@ void CheckPngEntry(const Bytes& container, const IconDirEntry& dir, const Listed
   if (!written) return;
   Require(written->size() <= listed.UnpSize, "a png file is larger than listed");
   if (reporting) {
-    uint64_t reported = 0;
-    for (size_t i = callsBefore; i < test::Progress().Calls.size(); ++i) reported += test::Progress().Calls[i].second;
-    Require(reported == written->size(), "the reported sizes do not add up to the png file");
+    Require(ReportedSince(callsBefore) == written->size(), "the reported sizes do not add up to the png file");
   }
   if (png) {
     Require(*written == data, "a PNG image's png file is not its bytes");

@@ -148,6 +148,24 @@ class MemoryTest : public ::testing::TestWithParam<TextKind> {
     EXPECT_EQ(platform::faults::OpenFiles(), openBefore_) << k;
   }
 
+  // Opens `bytes` as `file`: refused as damaged, with no block of 4 KiB or more taken.
+  void ExpectRefusedCheaply(const fs::path& file, const Bytes& bytes) {
+    SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+    WriteBytes(file, bytes);
+    std::string narrowPath = NarrowPath(file);
+    WideString widePath = WidePath(file);
+    wcx::tOpenArchiveData data{};
+    wcx::tOpenArchiveDataW wideData{};
+    data.ArcName = narrowPath.data();
+    wideData.ArcName = widePath.data();
+    FailAllocation(0);
+    bool narrow = GetParam() == TextKind::Narrow;
+    wcx::Handle handle = Armed([&] { return narrow ? OpenArchive(&data) : OpenArchiveW(&wideData); });
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(narrow ? data.OpenResult : wideData.OpenResult, E_BAD_DATA);
+    EXPECT_LT(allocations.Largest, 4096u);
+  }
+
   void OpenListAndExtract(const struct ListedSample& sample);
   void Delete(const struct DeletedSample& sample);
 
@@ -335,43 +353,51 @@ std::vector<DeletedSample> DeletedSamples() {
 TEST_P(MemoryTest, TestEntries) {
   std::vector<FixtureImage> images = {{MakeSoundPng(40, 40, 6), IconDirBytes(40, 40, 32)}, Dib(16, 8)};
   ListedSample program = ProgramSample();
-  const std::tuple<const char*, Bytes, size_t> samples[] = {
+  struct TestedSample {
+    const char* Name;
+    Bytes Container;
+    size_t Entries;
+    bool PngFolder = false;
+  };
+  const TestedSample samples[] = {
       {"tested.ico", MakeContainer(ContainerType::Icon, images), images.size()},
-      {"tested with png folder.ico", MakeContainer(ContainerType::Icon, images), 2 * images.size()},
+      // A PNG file made from a DIB image allocates for the deflation.
+      {"tested with png folder.ico", MakeContainer(ContainerType::Icon, images), 2 * images.size(), true},
       {"tested.dll", program.Container, program.Extracted.size()}};
   bool narrow = GetParam() == TextKind::Narrow;
-  for (const auto& [name, bytes, entries] : samples) {
-    SCOPED_TRACE(name);
-    fs::path container = folder_ / name;
-    WriteBytes(container, bytes);
-    // A PNG file made from a DIB image allocates for the deflation.
-    bool pngFolder = entries == 2 * images.size();
-    Settings saved = CurrentSettings();
-    Settings shown = saved;
-    shown.PngFolder = pngFolder;
-    UseSettings(shown);
-    for (unsigned long k = 1;; ++k) {
-      OpenedArchive archive(container, GetParam());
-      ASSERT_TRUE(archive.IsOpen());
-      FailAllocation(k);
-      size_t passed = 0;
-      for (size_t i = 0; i < entries; ++i) {
-        ASSERT_TRUE(archive.Next());
-        int result = Armed([&] {
-          return narrow ? ProcessFile(archive.Handle(), wcx::PK_TEST, nullptr, nullptr)
-                        : ProcessFileW(archive.Handle(), wcx::PK_TEST, nullptr, nullptr);
-        });
-        EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << k;
-        passed += result == 0;
+  for (const TestedSample& sample : samples) {
+    SCOPED_TRACE(sample.Name);
+    fs::path container = folder_ / sample.Name;
+    WriteBytes(container, sample.Container);
+    size_t entries = sample.Entries;
+    auto sweep = [&] {
+      for (unsigned long k = 1;; ++k) {
+        OpenedArchive archive(container, GetParam());
+        ASSERT_TRUE(archive.IsOpen());
+        FailAllocation(k);
+        size_t passed = 0;
+        for (size_t i = 0; i < entries; ++i) {
+          ASSERT_TRUE(archive.Next());
+          int result = Armed([&] {
+            return narrow ? ProcessFile(archive.Handle(), wcx::PK_TEST, nullptr, nullptr)
+                          : ProcessFileW(archive.Handle(), wcx::PK_TEST, nullptr, nullptr);
+          });
+          EXPECT_TRUE(result == 0 || result == E_BAD_DATA) << k;
+          passed += result == 0;
+        }
+        EXPECT_EQ(archive.Close(), 0);
+        ExpectNothingLeft({container.filename().string()}, k);
+        if (SweepDone(k)) {
+          EXPECT_EQ(passed, entries);
+          break;
+        }
       }
-      EXPECT_EQ(archive.Close(), 0);
-      ExpectNothingLeft({container.filename().string()}, k);
-      if (SweepDone(k)) {
-        EXPECT_EQ(passed, entries);
-        break;
-      }
+    };
+    if (sample.PngFolder) {
+      WithPngFolder(sweep);
+    } else {
+      sweep();
     }
-    UseSettings(saved);
     fs::remove(container);
   }
 }
@@ -492,23 +518,10 @@ TEST_P(MemoryTest, AnnouncedImagesWithoutTheirDirectoryCostNothing) {
   Bytes head(kContainerHeadBytes);
   IconDirHeader{0, 1, 65535}.Store(head.data());
   StoreLe32(head.data() + 18, IconDirHeader::kBytes + 65535 * IconDirEntry::kBytes);
-  fs::path file = folder_ / "announces.ico";
-  std::string narrowPath = NarrowPath(file);
-  WideString widePath = WidePath(file);
   // The head alone, and all of the directory but its last byte.
   for (size_t size : {head.size(), IconDirHeader::kBytes + 65535 * IconDirEntry::kBytes - 1}) {
     head.resize(size);
-    WriteBytes(file, head);
-    wcx::tOpenArchiveData data{};
-    wcx::tOpenArchiveDataW wideData{};
-    data.ArcName = narrowPath.data();
-    wideData.ArcName = widePath.data();
-    FailAllocation(0);
-    bool narrow = GetParam() == TextKind::Narrow;
-    wcx::Handle handle = Armed([&] { return narrow ? OpenArchive(&data) : OpenArchiveW(&wideData); });
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(narrow ? data.OpenResult : wideData.OpenResult, E_BAD_DATA);
-    EXPECT_LT(allocations.Largest, 4096u) << size;
+    ExpectRefusedCheaply(folder_ / "announces.ico", head);
   }
 }
 
@@ -519,22 +532,7 @@ TEST_P(MemoryTest, AnnouncedSectionsAndEntriesCostNothing) {
       MakePe(IconGroupResources(ResourceKey::Number(1), MakeContainer(ContainerType::Icon, {Dib(16, 4)}), 1));
   const Bytes announcing[] = {PatchedBytes(pe.File, pe.PeHeader + 4 + 2, {0xFF, 0xFF}),
                               PatchedBytes(pe.File, pe.TreeAt + 12, {0xFF, 0xFF, 0xFF, 0xFF})};
-  fs::path file = folder_ / "announces.dll";
-  std::string narrowPath = NarrowPath(file);
-  WideString widePath = WidePath(file);
-  for (const Bytes& bytes : announcing) {
-    WriteBytes(file, bytes);
-    wcx::tOpenArchiveData data{};
-    wcx::tOpenArchiveDataW wideData{};
-    data.ArcName = narrowPath.data();
-    wideData.ArcName = widePath.data();
-    FailAllocation(0);
-    bool narrow = GetParam() == TextKind::Narrow;
-    wcx::Handle handle = Armed([&] { return narrow ? OpenArchive(&data) : OpenArchiveW(&wideData); });
-    EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(narrow ? data.OpenResult : wideData.OpenResult, E_BAD_DATA);
-    EXPECT_LT(allocations.Largest, 4096u);
-  }
+  for (const Bytes& bytes : announcing) ExpectRefusedCheaply(folder_ / "announces.dll", bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MemoryTest, ::testing::Values(TextKind::Narrow, TextKind::Wide),

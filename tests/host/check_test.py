@@ -26,7 +26,7 @@ import tempfile
 import unittest
 import zlib
 
-from real_icons import debian_icons, is_container, tool_icons, wine_icons, wine_programs
+from real_icons import real_containers, wine_programs
 
 CONFIG = None
 SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
@@ -436,16 +436,12 @@ class RealIcons(unittest.TestCase):
     def test_no_false_alarms(self):
         folder = tempfile.mkdtemp(prefix="zeb-real-")
         try:
-            sources = {"Debian packages": debian_icons(),
-                       "Wine's DLLs and programs": wine_icons(os.path.join(folder, "wine")),
-                       "ImageMagick and icotool": tool_icons(folder)}
+            sources = real_containers(folder)
             paths = []
-            for source, found in sources.items():
-                containers = [p for p in found if is_container(p)]
+            for source, containers in sources.items():
                 if not containers:
                     print(f"skipped: no icons or cursors from {source}")
                 paths += containers
-                sources[source] = containers
             if not paths:
                 self.skipTest("no real icons or cursors on this machine")
             _, reports = check(paths)

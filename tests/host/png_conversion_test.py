@@ -30,7 +30,7 @@ import tempfile
 import unittest
 import zlib
 
-from real_icons import debian_icons, is_container, tool_icons, wine_icons
+from real_icons import real_containers
 
 CONFIG = None
 BI_RGB, BI_BITFIELDS = 0, 3
@@ -464,9 +464,9 @@ class RealIcons(unittest.TestCase):
     def test_every_dib_image_converts_to_its_pixels(self):
         folder = tempfile.mkdtemp(prefix="zeb-png-real-")
         try:
-            found = debian_icons() + wine_icons(os.path.join(folder, "wine")) + tool_icons(folder)
+            found = [path for paths in real_containers(folder).values() for path in paths]
             images = {}
-            for path in filter(is_container, found):
+            for path in found:
                 with open(path, "rb") as f:
                     data = f.read()
                 count = struct.unpack_from("<H", data, 4)[0]

@@ -61,6 +61,15 @@ def tool_icons(folder):
     return [p("magick.ico"), p("magick-bmp.ico"), p("tools.ico"), p("tools.cur")]
 
 
+def real_containers(folder):
+    """The icon and cursor files of each source, by the source's name; those of Wine's
+    modules and of the tools are made in `folder`."""
+    found = {"Debian packages": debian_icons(),
+             "Wine's DLLs and programs": wine_icons(os.path.join(folder, "wine")),
+             "ImageMagick and icotool": tool_icons(folder)}
+    return {source: [p for p in paths if is_container(p)] for source, paths in found.items()}
+
+
 def is_container(path):
     with open(path, "rb") as f:
         head = f.read(6)
